@@ -1,0 +1,64 @@
+# Shared build helpers: warnings, sanitizers, library/test/benchmark targets.
+
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(nlohmann_json 3.11 REQUIRED)
+find_package(glm REQUIRED)
+
+set(SB_WARNINGS -Wall -Wextra -Wno-missing-field-initializers)
+
+if(SUNBUN_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Adds every folder under DIR (relative to the current source folder) that has a
+# CMakeLists.txt, searching deeper only where a folder has none; in name order.
+# New libraries, tests and programs need no edit of a shared list.
+function(sb_add_tree dir)
+  set(base ${CMAKE_CURRENT_SOURCE_DIR}/${dir})
+  if(NOT IS_DIRECTORY ${base})
+    return()
+  endif()
+  if(EXISTS ${base}/CMakeLists.txt)
+    add_subdirectory(${dir})
+    return()
+  endif()
+  file(GLOB children RELATIVE ${base} ${base}/*)
+  list(SORT children)
+  foreach(child IN LISTS children)
+    if(IS_DIRECTORY ${base}/${child})
+      sb_add_tree(${dir}/${child})
+    endif()
+  endforeach()
+endfunction()
+
+# sb_library(NAME SOURCES ... [DEPS ...]): a static library whose include root is the
+# repository root, so code includes "engine/core/Log.h", "game/data/PlayerData.h".
+function(sb_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE ${SB_WARNINGS})
+  target_link_libraries(${name} PUBLIC ${A_DEPS})
+endfunction()
+
+# sb_test(NAME SOURCES ... [DEPS ...]): one GoogleTest binary, registered with ctest.
+function(sb_test name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  find_package(GTest REQUIRED)
+  add_executable(${name} ${A_SOURCES})
+  target_compile_options(${name} PRIVATE ${SB_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gmock GTest::gtest_main)
+  include(GoogleTest)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+endfunction()
+
+# sb_bench(NAME SOURCES ... [DEPS ...]): one Google Benchmark binary (not run by ctest).
+function(sb_bench name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  find_package(benchmark REQUIRED)
+  add_executable(${name} ${A_SOURCES})
+  target_compile_options(${name} PRIVATE ${SB_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark)
+endfunction()
