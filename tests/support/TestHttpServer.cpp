@@ -1,0 +1,46 @@
+#include "tests/support/TestHttpServer.h"
+
+#include <chrono>
+#include <stdexcept>
+
+namespace sb::test {
+
+TestHttpServer::TestHttpServer() : m_server(std::make_unique<httplib::Server>()) {
+    // Idle keep-alive connections hold a worker until this runs out; keep it short
+    // so stop() is prompt even while a client keeps its connections open.
+    m_server->set_keep_alive_timeout(1);
+    m_port = m_server->bind_to_any_port("127.0.0.1");
+    if (m_port <= 0) throw std::runtime_error("TestHttpServer: could not bind a port on 127.0.0.1");
+}
+
+TestHttpServer::~TestHttpServer() {
+    // The listening socket is closed only when serving ends, so a server that never
+    // served is started first; otherwise its port would keep accepting connections.
+    if (!m_thread.joinable()) start();
+    stop();
+}
+
+void TestHttpServer::start() {
+    if (m_thread.joinable()) return;
+    m_thread = std::thread([this] { m_server->listen_after_bind(); });
+    // The socket already queues connections; waiting for the accept loop makes stop() safe.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!m_server->is_running()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            throw std::runtime_error("TestHttpServer: server did not start within 10 s");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void TestHttpServer::stop() {
+    if (!m_thread.joinable()) return;
+    m_server->stop();
+    m_thread.join();
+}
+
+std::string TestHttpServer::url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(m_port) + path;
+}
+
+}  // namespace sb::test

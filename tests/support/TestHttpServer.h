@@ -1,0 +1,50 @@
+#pragma once
+// A real HTTP server on 127.0.0.1 for tests: binds a free port at construction, add
+// handlers through server(), then start() serves them from a background thread.
+// The destructor stops the server and joins its thread.
+//
+// Owned by a test or fixture. Handlers run on the server's worker threads: guard
+// anything they share with the test. Add every handler before start(); the server
+// reads its handler tables from those threads without locking.
+//
+//     sb::test::TestHttpServer http;
+//     http.server().Get("/hello", [](const httplib::Request&, httplib::Response& res) {
+//         res.set_content("hi", "text/plain");
+//     });
+//     http.start();
+//     client.get(http.url("/hello"));
+
+#include <httplib.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace sb::test {
+
+class TestHttpServer {
+public:
+    TestHttpServer();  // bound, not yet serving; throws std::runtime_error if no port can be bound
+    ~TestHttpServer();
+    TestHttpServer(const TestHttpServer&) = delete;
+    TestHttpServer& operator=(const TestHttpServer&) = delete;
+
+    httplib::Server& server() { return *m_server; }
+
+    // Serves from a background thread; returns once the server accepts connections.
+    void start();
+    // Stops serving and joins the thread (the destructor does this too). Waits for
+    // handlers that are still running.
+    void stop();
+
+    int port() const { return m_port; }
+    // "http://127.0.0.1:PORT" followed by path ("/api/x").
+    std::string url(const std::string& path = "/") const;
+
+private:
+    std::unique_ptr<httplib::Server> m_server;
+    std::thread m_thread;  // runs listen_after_bind() while serving
+    int m_port = 0;
+};
+
+}  // namespace sb::test
