@@ -3,12 +3,25 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "tests/support/TestCertificate.h"
+
 namespace sb::test {
 
-TestHttpServer::TestHttpServer() : m_server(std::make_unique<httplib::Server>()) {
+TestHttpServer::TestHttpServer(const TestCertificate* https) {
+    if (https) {
+        auto tls = std::make_unique<httplib::SSLServer>(https->certFile().c_str(), https->keyFile().c_str());
+        if (!tls->is_valid()) throw std::runtime_error("TestHttpServer: could not load the test certificate");
+        m_server = std::move(tls);
+        m_scheme = "https";
+    } else {
+        m_server = std::make_unique<httplib::Server>();
+    }
     // Idle keep-alive connections hold a worker until this runs out; keep it short
     // so stop() is prompt even while a client keeps its connections open.
     m_server->set_keep_alive_timeout(1);
+    // Answers go out in several writes; without this, delayed ACKs add ~40 ms to
+    // every request on a reused connection.
+    m_server->set_tcp_nodelay(true);
     m_port = m_server->bind_to_any_port("127.0.0.1");
     if (m_port <= 0) throw std::runtime_error("TestHttpServer: could not bind a port on 127.0.0.1");
 }
@@ -40,7 +53,7 @@ void TestHttpServer::stop() {
 }
 
 std::string TestHttpServer::url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(m_port) + path;
+    return m_scheme + "://127.0.0.1:" + std::to_string(m_port) + path;
 }
 
 }  // namespace sb::test

@@ -1,7 +1,8 @@
 #pragma once
 // A real HTTP server on 127.0.0.1 for tests: binds a free port at construction, add
 // handlers through server(), then start() serves them from a background thread.
-// The destructor stops the server and joins its thread.
+// The destructor stops the server and joins its thread. Given a TestCertificate it
+// serves HTTPS with that identity instead.
 //
 // Owned by a test or fixture. Handlers run on the server's worker threads: guard
 // anything they share with the test. Add every handler before start(); the server
@@ -22,9 +23,13 @@
 
 namespace sb::test {
 
+class TestCertificate;
+
 class TestHttpServer {
 public:
-    TestHttpServer();  // bound, not yet serving; throws std::runtime_error if no port can be bound
+    // Bound, not yet serving; throws std::runtime_error if no port can be bound or the
+    // certificate cannot be loaded. The certificate must outlive construction only.
+    explicit TestHttpServer(const TestCertificate* https = nullptr);
     ~TestHttpServer();
     TestHttpServer(const TestHttpServer&) = delete;
     TestHttpServer& operator=(const TestHttpServer&) = delete;
@@ -38,13 +43,14 @@ public:
     void stop();
 
     int port() const { return m_port; }
-    // "http://127.0.0.1:PORT" followed by path ("/api/x").
+    // "http://127.0.0.1:PORT" (or https) followed by path ("/api/x").
     std::string url(const std::string& path = "/") const;
 
 private:
     std::unique_ptr<httplib::Server> m_server;
     std::thread m_thread;  // runs listen_after_bind() while serving
     int m_port = 0;
+    std::string m_scheme = "http";
 };
 
 }  // namespace sb::test
