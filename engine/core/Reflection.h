@@ -1,0 +1,329 @@
+#pragma once
+// Component types and their serialisable fields and named operations.
+//
+// Each component type says once, in its static describe(), which fields it
+// serialises and which operations can be called on it by name:
+//
+//     class Spinner : public sb::Component {
+//         SB_COMPONENT(Spinner)
+//     public:
+//         static void describe(sb::TypeBuilder<Spinner>& t) {
+//             t.field("speed", &Spinner::speed).field("target", &Spinner::target);
+//             t.operation("SetSpeed", &Spinner::setSpeed);   // zero or one argument
+//         }
+//         float speed = 1;
+//         sb::Ref<sb::GameObject> target;
+//         void setSpeed(float s) { speed = s; }
+//     };
+//
+// That one description serves instantiate (copying fields, re-pointing references
+// into the copied tree), prefab loading and the state dump. Types register under
+// their name on first use of the header's macro (see TypeRegistry).
+// Field value kinds come from FieldTraits<V>; other modules add their own kinds
+// (asset references) by specialising it.
+
+#include <any>
+#include <functional>
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/Ref.h"
+#include "engine/core/Result.h"
+
+namespace sb {
+
+using Json = nlohmann::ordered_json;
+
+class Component;
+class GameObject;
+
+// Maps originals to copies while a tree is instantiated. References to objects
+// outside the copied tree keep their target.
+struct CloneMap {
+    std::unordered_map<const GameObject*, GameObject*> objects;
+    std::unordered_map<const Component*, Component*> components;
+    GameObject* map(GameObject* original) const;
+    Component* map(Component* original) const;
+};
+
+// Context for writing references: paths are relative to `root`.
+struct FieldWriter {
+    const GameObject* root = nullptr;  // references outside it are written as null
+    bool absolutePaths = false;        // state dump: scene paths instead of relative ones
+};
+
+// Context for reading: references are resolved after the whole tree exists.
+struct FieldReader {
+    GameObject* root = nullptr;
+    std::string where;  // file and object path, for error messages
+    std::vector<std::function<Result<void>()>> fixups;
+};
+
+// Value kinds. Specialise for new kinds: toJson, fromJson, copy.
+template <class V, class Enable = void>
+struct FieldTraits;
+
+namespace detail {
+Result<GameObject*> resolvePath(GameObject* root, const std::string& path, const std::string& where);
+Json pathOf(const GameObject* target, const FieldWriter& w);
+Component* componentOfType(GameObject* obj, std::string_view typeName);
+std::string_view componentTypeName(const Component& c);
+template <class T>
+constexpr bool isRef = false;
+template <class T>
+constexpr bool isRef<Ref<T>> = true;
+}  // namespace detail
+
+template <class V>
+    requires std::is_arithmetic_v<V>
+struct FieldTraits<V> {
+    static Json toJson(const V& v, const FieldWriter&) { return v; }
+    static Result<void> fromJson(const Json& j, V& v, FieldReader&) {
+        if constexpr (std::is_same_v<V, bool>) {
+            if (!j.is_boolean()) return Error{"expected true or false"};
+            v = j.get<bool>();
+        } else {
+            if (!j.is_number()) return Error{"expected a number"};
+            v = static_cast<V>(j.get<double>());
+        }
+        return {};
+    }
+    static void copy(const V& src, V& dst, const CloneMap&) { dst = src; }
+};
+
+template <class V>
+    requires std::is_enum_v<V>
+struct FieldTraits<V> {
+    static Json toJson(const V& v, const FieldWriter&) { return static_cast<long long>(v); }
+    static Result<void> fromJson(const Json& j, V& v, FieldReader&) {
+        if (!j.is_number_integer()) return Error{"expected an integer (enumeration value)"};
+        v = static_cast<V>(j.get<long long>());
+        return {};
+    }
+    static void copy(const V& src, V& dst, const CloneMap&) { dst = src; }
+};
+
+template <>
+struct FieldTraits<std::string> {
+    static Json toJson(const std::string& v, const FieldWriter&) { return v; }
+    static Result<void> fromJson(const Json& j, std::string& v, FieldReader&) {
+        if (!j.is_string()) return Error{"expected a string"};
+        v = j.get<std::string>();
+        return {};
+    }
+    static void copy(const std::string& src, std::string& dst, const CloneMap&) { dst = src; }
+};
+
+// glm vectors and quaternions as arrays of numbers ([x, y, z], quaternions [x, y, z, w]).
+template <class V>
+    requires(std::is_same_v<V, glm::vec2> || std::is_same_v<V, glm::vec3> || std::is_same_v<V, glm::vec4> ||
+             std::is_same_v<V, glm::quat>)
+struct FieldTraits<V> {
+    static constexpr int N = std::is_same_v<V, glm::quat> ? 4 : V::length();
+    static Json toJson(const V& v, const FieldWriter&) {
+        Json a = Json::array();
+        for (int i = 0; i < N; ++i) a.push_back(v[i]);
+        return a;
+    }
+    static Result<void> fromJson(const Json& j, V& v, FieldReader&) {
+        if (!j.is_array() || j.size() != static_cast<size_t>(N)) return Error{"expected " + std::to_string(N) + " numbers"};
+        for (int i = 0; i < N; ++i) {
+            if (!j[i].is_number()) return Error{"expected " + std::to_string(N) + " numbers"};
+            v[i] = j[i].get<float>();
+        }
+        return {};
+    }
+    static void copy(const V& src, V& dst, const CloneMap&) { dst = src; }
+};
+
+template <class E>
+struct FieldTraits<std::vector<E>> {
+    static Json toJson(const std::vector<E>& v, const FieldWriter& w) {
+        Json a = Json::array();
+        for (const auto& e : v) a.push_back(FieldTraits<E>::toJson(e, w));
+        return a;
+    }
+    static Result<void> fromJson(const Json& j, std::vector<E>& v, FieldReader& r) {
+        if (!j.is_array()) return Error{"expected a list"};
+        v.clear();
+        v.resize(j.size());
+        for (size_t i = 0; i < j.size(); ++i) {
+            if (auto ok = FieldTraits<E>::fromJson(j[i], v[i], r); !ok)
+                return Error{"item " + std::to_string(i) + ": " + ok.error().message};
+        }
+        return {};
+    }
+    static void copy(const std::vector<E>& src, std::vector<E>& dst, const CloneMap& m) {
+        dst.resize(src.size());
+        for (size_t i = 0; i < src.size(); ++i) FieldTraits<E>::copy(src[i], dst[i], m);
+    }
+};
+
+// References to objects of the same tree: {"path": "Child/Sub"} ("" is the root),
+// components {"path": "...", "component": "TypeName"}; null when empty.
+template <class T>
+struct FieldTraits<Ref<T>> {
+    static Json toJson(const Ref<T>& v, const FieldWriter& w);
+    static Result<void> fromJson(const Json& j, Ref<T>& v, FieldReader& r);
+    static void copy(const Ref<T>& src, Ref<T>& dst, const CloneMap& m) {
+        T* target = src.get();
+        if constexpr (std::is_base_of_v<GameObject, T>) dst = static_cast<T*>(m.map(static_cast<GameObject*>(target)));
+        else dst = static_cast<T*>(m.map(static_cast<Component*>(target)));
+    }
+};
+
+struct FieldInfo {
+    std::string name;
+    std::function<Json(const Component&, const FieldWriter&)> toJson;
+    std::function<Result<void>(Component&, const Json&, FieldReader&)> fromJson;
+    std::function<void(const Component&, Component&, const CloneMap&)> copy;
+};
+
+// An operation callable by name with at most one argument.
+struct OperationInfo {
+    std::string name;
+    std::type_index argType = typeid(void);  // typeid(void): takes no argument
+    // Returns an error when the argument does not fit.
+    std::function<Result<void>(Component&, const std::any&)> call;
+};
+
+struct TypeInfo {
+    std::string name;
+    std::type_index type = typeid(void);
+    std::function<std::unique_ptr<Component>()> create;  // null for abstract types
+    std::vector<FieldInfo> fields;
+    std::vector<OperationInfo> operations;
+    // Which per-frame hooks the type overrides; the World only calls those.
+    bool hasUpdate = false, hasFixedUpdate = false, hasLateUpdate = false;
+
+    const FieldInfo* field(std::string_view n) const;
+    const OperationInfo* operation(std::string_view n) const;
+};
+
+namespace detail {
+// Converts a call-by-name argument to A: exact type, or between numeric kinds.
+template <class A>
+Result<A> anyTo(const std::any& a) {
+    using D = std::decay_t<A>;
+    if (a.type() == typeid(D)) return std::any_cast<D>(a);
+    if constexpr (std::is_arithmetic_v<D>) {
+        if (a.type() == typeid(int)) return static_cast<D>(std::any_cast<int>(a));
+        if (a.type() == typeid(float)) return static_cast<D>(std::any_cast<float>(a));
+        if (a.type() == typeid(double)) return static_cast<D>(std::any_cast<double>(a));
+        if (a.type() == typeid(bool)) return static_cast<D>(std::any_cast<bool>(a));
+        if (a.type() == typeid(long)) return static_cast<D>(std::any_cast<long>(a));
+    }
+    if constexpr (std::is_same_v<D, std::string>) {
+        if (a.type() == typeid(const char*)) return std::string(std::any_cast<const char*>(a));
+        if (a.type() == typeid(std::string_view)) return std::string(std::any_cast<std::string_view>(a));
+    }
+    if constexpr (std::is_pointer_v<D>) {
+        if (!a.has_value()) return D(nullptr);
+    }
+    return Error{std::string("argument of another type than expected (got ") + (a.has_value() ? a.type().name() : "none") + ")"};
+}
+}  // namespace detail
+
+template <class T>
+class TypeBuilder {
+public:
+    explicit TypeBuilder(TypeInfo& info) : m_info(info) {}
+
+    // A serialised field; C may be T or one of its bases.
+    template <class V, class C>
+    TypeBuilder& field(std::string name, V C::*member) {
+        static_assert(std::is_base_of_v<C, T>);
+        FieldInfo f;
+        f.name = std::move(name);
+        f.toJson = [member](const Component& c, const FieldWriter& w) {
+            return FieldTraits<V>::toJson(static_cast<const T&>(c).*member, w);
+        };
+        f.fromJson = [member](Component& c, const Json& j, FieldReader& r) {
+            return FieldTraits<V>::fromJson(j, static_cast<T&>(c).*member, r);
+        };
+        f.copy = [member](const Component& src, Component& dst, const CloneMap& m) {
+            FieldTraits<V>::copy(static_cast<const T&>(src).*member, static_cast<T&>(dst).*member, m);
+        };
+        m_info.fields.push_back(std::move(f));
+        return *this;
+    }
+
+    // An operation callable by name: a member function with zero or one argument.
+    template <class C, class R>
+    TypeBuilder& operation(std::string name, R (C::*fn)()) {
+        static_assert(std::is_base_of_v<C, T>);
+        OperationInfo op{std::move(name), typeid(void), [fn](Component& c, const std::any&) -> Result<void> {
+                             (static_cast<T&>(c).*fn)();
+                             return {};
+                         }};
+        add(std::move(op));
+        return *this;
+    }
+    template <class C, class R, class A>
+    TypeBuilder& operation(std::string name, R (C::*fn)(A)) {
+        static_assert(std::is_base_of_v<C, T>);
+        OperationInfo op{std::move(name), typeid(std::decay_t<A>), [fn](Component& c, const std::any& a) -> Result<void> {
+                             auto arg = detail::anyTo<A>(a);
+                             if (!arg) return arg.error();
+                             (static_cast<T&>(c).*fn)(std::move(arg.value()));
+                             return {};
+                         }};
+        add(std::move(op));
+        return *this;
+    }
+
+private:
+    void add(OperationInfo op) {
+        // A derived type's operation replaces the base's of the same name.
+        for (auto& existing : m_info.operations)
+            if (existing.name == op.name) {
+                existing = std::move(op);
+                return;
+            }
+        m_info.operations.push_back(std::move(op));
+    }
+    TypeInfo& m_info;
+};
+
+// Component types by name, for prefabs. Filled as types are first described.
+class TypeRegistry {
+public:
+    static bool add(const TypeInfo& info);        // the first registration of a name wins
+    static const TypeInfo* find(std::string_view name);
+    static std::vector<const TypeInfo*> all();
+};
+
+namespace detail {
+template <class T>
+concept Describable = requires(TypeBuilder<T>& b) { T::describe(b); };
+
+// Builds the TypeInfo of T once.
+template <class T>
+TypeInfo makeTypeInfo(std::string_view name);
+}  // namespace detail
+
+template <class T>
+const TypeInfo& typeOf() {
+    static const TypeInfo info = detail::makeTypeInfo<T>(T::kTypeName);
+    return info;
+}
+
+}  // namespace sb
+
+// Declares a component type: its name and its TypeInfo. Put it first in the class body.
+#define SB_COMPONENT(Type)                                                                  \
+public:                                                                                     \
+    static constexpr std::string_view kTypeName = #Type;                                    \
+    const ::sb::TypeInfo& typeInfo() const override { return ::sb::typeOf<Type>(); }        \
+    inline static const bool sbRegistered_ = ::sb::TypeRegistry::add(::sb::typeOf<Type>()); \
+                                                                                            \
+private:

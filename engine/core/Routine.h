@@ -1,0 +1,145 @@
+#pragma once
+// Waiting routines: C++20 coroutines run step by step on the main thread.
+// A component starts one with startRoutine(); the routine belongs to it and ends
+// when its object is deactivated or destroyed, when stopped, or when it returns.
+//
+//     sb::Routine Door::openLater() {
+//         co_await sb::waitSeconds(1.5);          // scaled game time (time scale 0 stops it)
+//         co_await sb::waitSecondsRealtime(0.2);  // unscaled
+//         co_await sb::nextFrame();               // resumes in the next frame's routine step
+//         co_await sb::endOfFrame();              // after rendering of this frame
+//         co_await sb::waitUntil([this] { return ready; });
+//         sb::Result<Reply> r = co_await request;  // an sb::Async<Reply>
+//         co_await startRoutine(other());          // until that routine ends
+//     }
+//
+// A routine runs synchronously from startRoutine() up to its first wait. An
+// exception escaping it is logged as an error and ends only that routine.
+
+#include <coroutine>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <optional>
+#include <utility>
+
+#include "engine/core/Async.h"
+
+namespace sb {
+
+class RoutineScheduler;
+
+// Identifies a started routine; stale once it has ended (versioned slot).
+struct RoutineHandle {
+    uint32_t index = UINT32_MAX;
+    uint32_t version = 0;
+    explicit operator bool() const { return index != UINT32_MAX; }
+    friend bool operator==(const RoutineHandle&, const RoutineHandle&) = default;
+};
+
+namespace detail {
+enum class WaitKind { None, NextFrame, Seconds, SecondsRealtime, EndOfFrame, Until, External };
+}
+
+struct WaitSeconds { double seconds; };
+struct WaitSecondsRealtime { double seconds; };
+struct NextFrame {};
+struct EndOfFrame {};
+struct WaitUntil { std::function<bool()> condition; };
+
+inline WaitSeconds waitSeconds(double s) { return {s}; }
+inline WaitSecondsRealtime waitSecondsRealtime(double s) { return {s}; }
+inline NextFrame nextFrame() { return {}; }
+inline EndOfFrame endOfFrame() { return {}; }
+inline WaitUntil waitUntil(std::function<bool()> condition) { return {std::move(condition)}; }
+
+class Routine {
+public:
+    struct promise_type;
+    using Handle = std::coroutine_handle<promise_type>;
+
+    struct promise_type {
+        RoutineScheduler* scheduler = nullptr;
+        RoutineHandle self;
+
+        Routine get_return_object() { return Routine(Handle::from_promise(*this)); }
+        std::suspend_always initial_suspend() noexcept { return {}; }
+        std::suspend_always final_suspend() noexcept { return {}; }
+        void return_void() {}
+        void unhandled_exception();
+
+        struct SchedulerAwaiter {
+            promise_type& p;
+            detail::WaitKind kind;
+            double seconds = 0;
+            std::function<bool()> condition;
+            bool await_ready() const noexcept { return false; }
+            void await_suspend(Handle) noexcept;
+            void await_resume() const noexcept {}
+        };
+        SchedulerAwaiter await_transform(WaitSeconds w) { return {*this, detail::WaitKind::Seconds, w.seconds}; }
+        SchedulerAwaiter await_transform(WaitSecondsRealtime w) {
+            return {*this, detail::WaitKind::SecondsRealtime, w.seconds};
+        }
+        SchedulerAwaiter await_transform(NextFrame) { return {*this, detail::WaitKind::NextFrame}; }
+        SchedulerAwaiter await_transform(EndOfFrame) { return {*this, detail::WaitKind::EndOfFrame}; }
+        SchedulerAwaiter await_transform(WaitUntil w) {
+            return {*this, detail::WaitKind::Until, 0, std::move(w.condition)};
+        }
+
+        // Waiting for another routine to end.
+        struct RoutineAwaiter {
+            promise_type& p;
+            RoutineHandle other;
+            bool await_ready() const noexcept;
+            void await_suspend(Handle) noexcept;
+            void await_resume() const noexcept {}
+        };
+        RoutineAwaiter await_transform(RoutineHandle other) { return {*this, other}; }
+
+        // Waiting for an asynchronous result; resumes on the main thread with it.
+        template <class T>
+        struct AsyncAwaiter {
+            promise_type& p;
+            Async<T> async;
+            bool await_ready() const noexcept { return !async.valid() || async.done(); }
+            void await_suspend(Handle) noexcept;
+            Result<T> await_resume() const {
+                if (!async.valid()) return Error{"waited for an empty asynchronous result"};
+                return async.result();
+            }
+        };
+        template <class T>
+        AsyncAwaiter<T> await_transform(Async<T> async) { return {*this, std::move(async)}; }
+    };
+
+    Routine(Routine&& other) noexcept : m_handle(std::exchange(other.m_handle, {})) {}
+    Routine& operator=(Routine&&) = delete;
+    Routine(const Routine&) = delete;
+    ~Routine() {
+        if (m_handle) m_handle.destroy();  // never started
+    }
+
+private:
+    friend class RoutineScheduler;
+    explicit Routine(Handle h) : m_handle(h) {}
+    Handle release() { return std::exchange(m_handle, {}); }
+    Handle m_handle;
+};
+
+namespace detail {
+// Parks the routine until resumeExternal() is called (used by AsyncAwaiter).
+void parkExternal(RoutineScheduler& s, RoutineHandle h);
+// Resumes a parked routine if it is still alive; ignores stale handles.
+void resumeExternal(RoutineScheduler& s, RoutineHandle h);
+}  // namespace detail
+
+template <class T>
+void Routine::promise_type::AsyncAwaiter<T>::await_suspend(Handle) noexcept {
+    RoutineScheduler* s = p.scheduler;
+    RoutineHandle self = p.self;
+    detail::parkExternal(*s, self);
+    async.then([s, self](const Result<T>&) { detail::resumeExternal(*s, self); });
+}
+
+}  // namespace sb

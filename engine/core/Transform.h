@@ -1,0 +1,102 @@
+#pragma once
+// Position, rotation and scale of a scene object, and its place in the hierarchy.
+// Every GameObject owns exactly one Transform (gameObject.transform()); the parent
+// object owns its children, in order.
+//
+// Conventions: x right, y up, z forward (the track runs along +z); angles in
+// degrees; Euler angles apply z, then x, then y (rotation = Ry * Rx * Rz).
+// World values are computed from the parent chain and cached until something in
+// the chain changes.
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <string_view>
+#include <vector>
+
+namespace sb {
+
+class GameObject;
+
+enum class Space { Self, World };
+
+glm::quat quatFromEuler(const glm::vec3& degrees);
+glm::vec3 eulerFromQuat(const glm::quat& q);  // each angle in [0, 360)
+// Rotation whose forward (+z) is `forward` and whose up is as close to `up` as possible.
+glm::quat lookRotation(const glm::vec3& forward, const glm::vec3& up = {0, 1, 0});
+
+class Transform {
+public:
+    explicit Transform(GameObject& owner) : m_owner(owner) {}
+    Transform(const Transform&) = delete;
+    Transform& operator=(const Transform&) = delete;
+
+    GameObject& gameObject() const { return m_owner; }
+
+    // --- local pose (relative to the parent) ---
+    const glm::vec3& localPosition() const { return m_localPosition; }
+    const glm::quat& localRotation() const { return m_localRotation; }
+    const glm::vec3& localScale() const { return m_localScale; }
+    glm::vec3 localEulerAngles() const { return eulerFromQuat(m_localRotation); }
+    void setLocalPosition(const glm::vec3& p);
+    void setLocalRotation(const glm::quat& q);
+    void setLocalScale(const glm::vec3& s);
+    void setLocalEulerAngles(const glm::vec3& degrees) { setLocalRotation(quatFromEuler(degrees)); }
+    void setLocalPose(const glm::vec3& p, const glm::quat& q);
+
+    // --- world pose ---
+    glm::vec3 position() const;
+    glm::quat rotation() const;
+    glm::vec3 eulerAngles() const { return eulerFromQuat(rotation()); }
+    glm::vec3 lossyScale() const;  // world scale ignoring shear
+    void setPosition(const glm::vec3& p);
+    void setRotation(const glm::quat& q);
+    void setEulerAngles(const glm::vec3& degrees) { setRotation(quatFromEuler(degrees)); }
+    void setPositionAndRotation(const glm::vec3& p, const glm::quat& q);
+
+    glm::vec3 right() const { return rotation() * glm::vec3(1, 0, 0); }
+    glm::vec3 up() const { return rotation() * glm::vec3(0, 1, 0); }
+    glm::vec3 forward() const { return rotation() * glm::vec3(0, 0, 1); }
+
+    const glm::mat4& localToWorldMatrix() const;
+    glm::mat4 worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
+    glm::vec3 transformPoint(const glm::vec3& p) const;
+    glm::vec3 inverseTransformPoint(const glm::vec3& p) const;
+    glm::vec3 transformDirection(const glm::vec3& d) const { return rotation() * d; }
+    glm::vec3 inverseTransformDirection(const glm::vec3& d) const { return glm::inverse(rotation()) * d; }
+
+    void translate(const glm::vec3& delta, Space relativeTo = Space::Self);
+    void rotate(const glm::vec3& eulerDegrees, Space relativeTo = Space::Self);
+    void lookAt(const glm::vec3& worldTarget, const glm::vec3& worldUp = {0, 1, 0});
+
+    // --- hierarchy ---
+    Transform* parent() const { return m_parent; }
+    Transform* root();
+    size_t childCount() const;
+    Transform* child(size_t index) const;
+    // Child by relative path ("Panel/Button"); nullptr when absent.
+    Transform* find(std::string_view path) const;
+    bool isChildOf(const Transform& ancestor) const;  // true for itself too
+    size_t siblingIndex() const;
+    void setSiblingIndex(size_t index);
+    // Moves this object under `parent` (nullptr: to the scene root). With
+    // worldPositionStays the world pose is kept, otherwise the local pose.
+    void setParent(Transform* parent, bool worldPositionStays = true);
+
+    // Set whenever this transform or one of its ancestors changes; the reader clears it.
+    bool hasChanged = true;
+
+private:
+    friend class GameObject;
+    friend class World;
+    void markDirty();
+
+    GameObject& m_owner;
+    Transform* m_parent = nullptr;  // mirrors the owner's parent object
+    glm::vec3 m_localPosition{0.0f};
+    glm::quat m_localRotation{1, 0, 0, 0};
+    glm::vec3 m_localScale{1.0f};
+    mutable glm::mat4 m_world{1.0f};
+    mutable bool m_worldDirty = true;
+};
+
+}  // namespace sb

@@ -1,0 +1,537 @@
+#include "engine/core/World.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "engine/core/Log.h"
+#include "engine/core/StoredSettings.h"
+
+namespace sb {
+
+namespace {
+constexpr double kTimeEpsilon = 1e-9;
+
+// Hooks run game code; an exception there is logged and ends only that call.
+template <class Fn>
+void guarded(const Component& c, const char* hook, Fn&& fn) {
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        Log::error(std::string(hook) + " of " + c.typeInfo().name + " on \"" + c.gameObject().path() +
+                   "\" threw: " + e.what());
+    } catch (...) {
+        Log::error(std::string(hook) + " of " + c.typeInfo().name + " on \"" + c.gameObject().path() +
+                   "\" threw an unknown exception");
+    }
+}
+}  // namespace
+
+World::World()
+    : m_persistent(std::make_unique<Scene>("DontDestroyOnLoad", -1)), m_active(std::make_unique<Scene>("", -1)) {}
+
+World::~World() {
+    // Objects go first (their routines stop, their hooks run), then subsystems, which
+    // may still complete pending work with errors: routines are gone by then.
+    m_pendingLoad.reset();
+    for (Scene* s : {m_active.get(), m_persistent.get()}) {
+        while (!s->m_roots.empty()) destroyNow(*s->m_roots.back());
+    }
+    runDestroys();
+    m_invokes.clear();
+    m_tweens.cancelAll();
+    m_subsystems.clear();
+}
+
+void World::setSettings(std::unique_ptr<StoredSettings> settings) { m_settings = std::move(settings); }
+
+StoredSettings& World::settings() {
+    assert(m_settings && "the program sets stored settings up (World::setSettings)");
+    return *m_settings;
+}
+
+// ---------------------------------------------------------------- the frame
+
+void World::frame(double unscaledDt) {
+    unscaledDt = std::max(0.0, unscaledDt);
+    ++m_time.frameCount;
+    m_time.unscaledDeltaTime = unscaledDt;
+    m_time.unscaledTime += unscaledDt;
+    m_time.realtimeSinceStartup += unscaledDt;
+    m_time.deltaTime = std::min(unscaledDt, m_time.maximumDeltaTime) * m_time.timeScale;
+    m_time.time += m_time.deltaTime;
+
+    // 1. input
+    m_input.sampleFrame(unscaledDt);
+    // 2. fixed steps
+    runFixedSteps();
+    // 3. start, update
+    runStarts();
+    runList(UpdateListIdx, &Component::update);
+    // 4. asynchronous completions, waiting routines, delayed calls
+    m_mainThread.drain();
+    for (auto& [type, s] : m_subsystems) s->pump();
+    m_routines.resumeFrameWaits();
+    runDelayedCalls();
+    // 5. late update, tweens
+    runList(LateList, &Component::lateUpdate);
+    m_tweens.advance();
+    // 6. rendering, end of frame
+    for (auto& [type, s] : m_subsystems) s->render();
+    m_routines.resumeEndOfFrame();
+    // 7. destroys, scene load
+    runDestroys();
+    if (m_pendingLoad) {
+        int index = *m_pendingLoad;
+        m_pendingLoad.reset();
+        performSceneLoad(index);
+    }
+}
+
+void World::runFixedSteps() {
+    const double step = m_time.fixedDeltaTime;
+    if (step <= 0) return;
+    m_fixedAccumulator += m_time.deltaTime;
+    const double frameDelta = m_time.deltaTime;
+    while (m_fixedAccumulator + kTimeEpsilon >= step) {
+        m_fixedAccumulator -= step;
+        m_time.fixedTime += step;
+        m_time.deltaTime = step;
+        m_time.inFixedStep = true;
+        runList(FixedList, &Component::fixedUpdate);
+        for (auto& [type, s] : m_subsystems) s->fixedStep(step);
+        m_time.inFixedStep = false;
+    }
+    m_time.deltaTime = frameDelta;
+}
+
+void World::runStarts() {
+    // Components queued during this walk (enabled by a start) start next frame.
+    std::vector<Ref<Component>> batch;
+    batch.swap(m_startQueue);
+    for (auto& ref : batch) {
+        Component* c = ref.get();
+        if (!c || c->m_started) continue;
+        if (!c->m_live) {  // disabled before it started: starts once enabled again
+            m_startQueue.push_back(ref);
+            continue;
+        }
+        c->m_started = true;
+        c->m_startQueued = false;
+        guarded(*c, "start", [&] { c->start(); });
+    }
+}
+
+void World::runList(int list, void (Component::*hook)()) {
+    ++m_walking;
+    auto& v = m_lists[list];
+    const size_t n = v.size();
+    const char* name = list == FixedList ? "fixedUpdate" : list == LateList ? "lateUpdate" : "update";
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = v[i];
+        if (!c || !c->m_started || !c->m_live) continue;
+        guarded(*c, name, [&] { (c->*hook)(); });
+    }
+    --m_walking;
+    if (m_walking == 0 && m_listsDirty) compactLists();
+}
+
+void World::listAdd(int list, Component& c) {
+    if (c.m_slots[list] >= 0) return;
+    c.m_slots[list] = static_cast<int>(m_lists[list].size());
+    m_lists[list].push_back(&c);
+}
+
+void World::listRemove(int list, Component& c) {
+    int slot = c.m_slots[list];
+    if (slot < 0) return;
+    m_lists[list][static_cast<size_t>(slot)] = nullptr;
+    c.m_slots[list] = -1;
+    m_listsDirty = true;
+}
+
+void World::compactLists() {
+    for (int l = 0; l < 3; ++l) {
+        auto& v = m_lists[l];
+        size_t out = 0;
+        for (size_t i = 0; i < v.size(); ++i) {
+            if (!v[i]) continue;
+            v[i]->m_slots[l] = static_cast<int>(out);
+            v[out++] = v[i];
+        }
+        v.resize(out);
+    }
+    m_listsDirty = false;
+}
+
+// ---------------------------------------------------------------- lifecycle
+
+void World::awakeComponent(Component& c) {
+    if (c.m_destroyed) return;
+    if (!c.m_awoken) {
+        c.m_awoken = true;
+        guarded(c, "awake", [&] { c.awake(); });
+    }
+    if (c.m_enabled && !c.m_live && c.m_object->m_activeInHierarchy) componentBecameLive(c);
+}
+
+void World::componentBecameLive(Component& c) {
+    if (c.m_live || c.m_destroyed) return;
+    c.m_live = true;
+    const TypeInfo& t = c.typeInfo();
+    if (t.hasFixedUpdate) listAdd(FixedList, c);
+    if (t.hasUpdate) listAdd(UpdateListIdx, c);
+    if (t.hasLateUpdate) listAdd(LateList, c);
+    if (!c.m_started && !c.m_startQueued) {
+        c.m_startQueued = true;
+        m_startQueue.push_back(&c);
+    }
+    guarded(c, "onEnable", [&] { c.onEnable(); });
+}
+
+void World::componentStoppedLive(Component& c) {
+    if (!c.m_live) return;
+    c.m_live = false;
+    for (int l = 0; l < 3; ++l) listRemove(l, c);
+    guarded(c, "onDisable", [&] { c.onDisable(); });
+}
+
+void World::bringToLife(GameObject& o) {
+    o.m_alive = true;
+    o.m_activeInHierarchy = o.m_activeSelf && !o.m_destroyed && (o.m_parent ? o.m_parent->m_activeInHierarchy : true);
+    if (o.m_activeInHierarchy)
+        for (size_t i = 0; i < o.m_components.size(); ++i) awakeComponent(*o.m_components[i]);
+    for (size_t i = 0; i < o.m_children.size(); ++i) bringToLife(*o.m_children[i]);
+}
+
+GameObject* World::createObject(std::string name, GameObject* parent) {
+    if (parent && parent->m_template) {
+        Log::error("createObject: \"" + parent->name() + "\" is a template; use addTemplateChild");
+        return nullptr;
+    }
+    Scene* scene = parent ? parent->m_scene : m_active.get();
+    auto obj = std::unique_ptr<GameObject>(new GameObject(std::move(name), this, scene, false));
+    GameObject* raw = obj.get();
+    if (parent) {
+        raw->m_parent = parent;
+        raw->m_transform.m_parent = &parent->m_transform;
+        parent->m_children.push_back(std::move(obj));
+    } else {
+        scene->m_roots.push_back(std::move(obj));
+    }
+    // While a scene is built, life begins once the builder is done (references set first).
+    const bool building = m_building && scene == m_active.get();
+    if (!building && (!parent || parent->m_alive)) bringToLife(*raw);
+    return raw;
+}
+
+GameObject* World::cloneTree(const GameObject& original, GameObject* parent, CloneMap& map) {
+    Scene* scene = parent ? parent->m_scene : m_active.get();
+    auto obj = std::unique_ptr<GameObject>(new GameObject(original.m_name, this, scene, false));
+    GameObject* copy = obj.get();
+    copy->m_tag = original.m_tag;
+    copy->m_layer = original.m_layer;
+    copy->m_activeSelf = original.m_activeSelf;
+    copy->m_transform.m_localPosition = original.m_transform.m_localPosition;
+    copy->m_transform.m_localRotation = original.m_transform.m_localRotation;
+    copy->m_transform.m_localScale = original.m_transform.m_localScale;
+    if (parent) {
+        copy->m_parent = parent;
+        copy->m_transform.m_parent = &parent->m_transform;
+        parent->m_children.push_back(std::move(obj));
+    } else {
+        scene->m_roots.push_back(std::move(obj));
+    }
+    map.objects[&original] = copy;
+    for (auto& c : original.m_components) {
+        const TypeInfo& type = c->typeInfo();
+        if (!type.create) {
+            Log::error("instantiate: component " + type.name + " of \"" + original.path() + "\" cannot be copied");
+            continue;
+        }
+        std::unique_ptr<Component> cc = type.create();
+        cc->m_enabled = c->m_enabled;
+        Component* raw = cc.get();
+        raw->m_object = copy;
+        copy->m_components.push_back(std::move(cc));
+        map.components[c.get()] = raw;
+    }
+    for (auto& ch : original.m_children) cloneTree(*ch, copy, map);
+    return copy;
+}
+
+GameObject* World::instantiate(const GameObject& original, GameObject* parent) {
+    if (parent && parent->m_template) {
+        Log::error("instantiate: the parent \"" + parent->name() + "\" is a template");
+        return nullptr;
+    }
+    CloneMap map;
+    GameObject* copy = cloneTree(original, parent, map);
+    copy->m_name += "(Clone)";
+    for (auto& [src, dst] : map.components)
+        for (const FieldInfo& f : src->typeInfo().fields) f.copy(*src, *dst, map);
+    copy->m_transform.markDirty();
+    if (!parent || parent->m_alive) bringToLife(*copy);
+    return copy;
+}
+
+GameObject* World::instantiate(const GameObject& original, const glm::vec3& position, const glm::quat& rotation,
+                               GameObject* parent) {
+    if (parent && parent->m_template) {
+        Log::error("instantiate: the parent \"" + parent->name() + "\" is a template");
+        return nullptr;
+    }
+    CloneMap map;
+    GameObject* copy = cloneTree(original, parent, map);
+    copy->m_name += "(Clone)";
+    for (auto& [src, dst] : map.components)
+        for (const FieldInfo& f : src->typeInfo().fields) f.copy(*src, *dst, map);
+    copy->m_transform.setPositionAndRotation(position, rotation);  // before awake, as callers expect
+    if (!parent || parent->m_alive) bringToLife(*copy);
+    return copy;
+}
+
+void World::destroy(GameObject* object, double delaySeconds) {
+    if (!object) return;
+    if (object->m_template) {
+        Log::error("destroy: \"" + object->name() + "\" is a template; its owner releases it");
+        return;
+    }
+    if (delaySeconds > 0) {
+        DelayedCall call{nullptr, "", {}, m_time.time + delaySeconds, m_invokeOrder++, true, object};
+        m_invokes.push_back(std::move(call));
+        return;
+    }
+    if (object->m_destroyed) return;
+    object->m_destroyed = true;
+    m_destroyQueue.push_back(object);
+}
+
+void World::destroy(Component* component) {
+    if (!component || component->m_destroyed) return;
+    component->m_destroyed = true;
+    m_componentDestroyQueue.push_back(component);
+}
+
+void World::tearDownSubtree(GameObject& root) {
+    // Disable everything first (hierarchy order), then the destroy hooks.
+    std::vector<GameObject*> order;
+    std::vector<GameObject*> stack{&root};
+    while (!stack.empty()) {
+        GameObject* o = stack.back();
+        stack.pop_back();
+        order.push_back(o);
+        for (auto it = o->m_children.rbegin(); it != o->m_children.rend(); ++it) stack.push_back(it->get());
+    }
+    for (GameObject* o : order) {
+        o->m_destroyed = true;
+        for (size_t i = 0; i < o->m_components.size(); ++i) {
+            Component& c = *o->m_components[i];
+            c.m_destroyed = true;
+            if (c.m_live) componentStoppedLive(c);
+            m_routines.stopAllOf(c);
+            cancelInvoke(c, std::nullopt);
+        }
+        o->m_activeInHierarchy = false;
+        m_tweens.cancel(o);
+    }
+    for (GameObject* o : order)
+        for (size_t i = 0; i < o->m_components.size(); ++i) {
+            Component& c = *o->m_components[i];
+            if (c.m_awoken) guarded(c, "onDestroy", [&] { c.onDestroy(); });
+        }
+}
+
+std::unique_ptr<GameObject> World::detachFromOwner(GameObject& object) {
+    auto& list = object.m_parent ? object.m_parent->m_children : object.m_scene->m_roots;
+    auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == &object; });
+    assert(it != list.end());
+    std::unique_ptr<GameObject> owned = std::move(*it);
+    list.erase(it);
+    return owned;
+}
+
+void World::destroyNow(GameObject& object) {
+    tearDownSubtree(object);
+    std::unique_ptr<GameObject> owned = detachFromOwner(object);
+    owned.reset();  // every Ref to the subtree reads empty from here on
+}
+
+void World::destroyComponentNow(Component& c) {
+    if (c.m_live) componentStoppedLive(c);
+    m_routines.stopAllOf(c);
+    cancelInvoke(c, std::nullopt);
+    if (c.m_awoken) guarded(c, "onDestroy", [&] { c.onDestroy(); });
+    auto& list = c.m_object->m_components;
+    auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == &c; });
+    if (it != list.end()) list.erase(it);
+}
+
+void World::runDestroys() {
+    // Destroy hooks may destroy more; those go in the same step.
+    while (!m_destroyQueue.empty() || !m_componentDestroyQueue.empty()) {
+        std::vector<Ref<Component>> comps;
+        comps.swap(m_componentDestroyQueue);
+        for (auto& ref : comps)
+            if (Component* c = ref.get()) destroyComponentNow(*c);
+        std::vector<Ref<GameObject>> objs;
+        objs.swap(m_destroyQueue);
+        for (auto& ref : objs)
+            if (GameObject* o = ref.get()) destroyNow(*o);
+    }
+    if (m_walking == 0 && m_listsDirty) compactLists();
+}
+
+void World::dontDestroyOnLoad(GameObject* object) {
+    if (!object || object->m_template) return;
+    GameObject* root = object;
+    while (root->m_parent) root = root->m_parent;
+    if (root->m_scene == m_persistent.get()) return;
+    auto& list = root->m_scene->m_roots;
+    auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == root; });
+    if (it == list.end()) return;
+    std::unique_ptr<GameObject> owned = std::move(*it);
+    list.erase(it);
+    m_persistent->m_roots.push_back(std::move(owned));
+    root->setSceneRecursive(m_persistent.get());
+}
+
+GameObject* World::find(std::string_view path) const {
+    for (const Scene* s : scenes()) {
+        GameObject* o = s->find(path);
+        if (o && o->activeInHierarchy()) return o;
+    }
+    return nullptr;
+}
+
+std::vector<GameObject*> World::findGameObjectsWithTag(std::string_view tag) const {
+    std::vector<GameObject*> out;
+    std::vector<GameObject*> stack;
+    for (const Scene* s : scenes())
+        for (auto it = s->m_roots.rbegin(); it != s->m_roots.rend(); ++it) stack.push_back(it->get());
+    while (!stack.empty()) {
+        GameObject* o = stack.back();
+        stack.pop_back();
+        if (!o->activeInHierarchy()) continue;
+        if (o->tag() == tag) out.push_back(o);
+        for (auto it = o->m_children.rbegin(); it != o->m_children.rend(); ++it) stack.push_back(it->get());
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- scenes
+
+void World::registerScene(int buildIndex, std::string name, SceneBuilder builder) {
+    m_registry[buildIndex] = RegisteredScene{std::move(name), std::move(builder)};
+}
+
+Result<void> World::loadScene(int buildIndex) {
+    if (!m_registry.count(buildIndex)) {
+        Error e{"no scene with build index " + std::to_string(buildIndex) + " is registered"};
+        Log::error(e.message);
+        return e;
+    }
+    m_pendingLoad = buildIndex;
+    return {};
+}
+
+Result<void> World::loadScene(std::string_view name) {
+    for (auto& [index, s] : m_registry)
+        if (s.name == name) return loadScene(index);
+    Error e{"no scene named \"" + std::string(name) + "\" is registered"};
+    Log::error(e.message);
+    return e;
+}
+
+Result<void> World::loadSceneNow(int buildIndex) {
+    if (auto r = loadScene(buildIndex); !r) return r;
+    m_pendingLoad.reset();
+    performSceneLoad(buildIndex);
+    return {};
+}
+
+Result<void> World::loadSceneNow(std::string_view name) {
+    for (auto& [index, s] : m_registry)
+        if (s.name == name) return loadSceneNow(index);
+    return loadScene(name);  // logs and returns the error
+}
+
+void World::performSceneLoad(int buildIndex) {
+    const RegisteredScene& reg = m_registry.at(buildIndex);
+    while (!m_active->m_roots.empty()) destroyNow(*m_active->m_roots.front());
+    runDestroys();
+    m_active = std::make_unique<Scene>(reg.name, buildIndex);
+    m_building = true;
+    try {
+        reg.builder(*this);
+    } catch (const std::exception& e) {
+        Log::error("building scene \"" + reg.name + "\" threw: " + e.what());
+    }
+    m_building = false;
+    for (size_t i = 0; i < m_active->m_roots.size(); ++i) bringToLife(*m_active->m_roots[i]);
+    auto listeners = m_sceneLoaded;  // snapshot: listeners may add or remove listeners
+    for (auto& [id, fn] : listeners) fn(*m_active);
+}
+
+int World::addSceneLoadedListener(SceneLoadedFn fn) {
+    int id = m_nextListenerId++;
+    m_sceneLoaded.emplace_back(id, std::move(fn));
+    return id;
+}
+
+void World::removeSceneLoadedListener(int id) {
+    std::erase_if(m_sceneLoaded, [id](const auto& p) { return p.first == id; });
+}
+
+// ---------------------------------------------------------------- delayed calls
+
+void World::invoke(Component& target, std::string_view operation, double delaySeconds, std::any argument) {
+    if (!target.typeInfo().operation(operation)) {
+        Log::error("invoke: " + target.typeInfo().name + " has no operation \"" + std::string(operation) +
+                   "\" (declare it in describe())");
+        return;
+    }
+    m_invokes.push_back(DelayedCall{&target, std::string(operation), std::move(argument),
+                                    m_time.time + std::max(0.0, delaySeconds), m_invokeOrder++, false, nullptr});
+}
+
+void World::cancelInvoke(const Component& target, std::optional<std::string_view> operation) {
+    std::erase_if(m_invokes, [&](const DelayedCall& d) {
+        return !d.destroyCall && d.target.get() == &target && (!operation || d.operation == *operation);
+    });
+}
+
+bool World::isInvoking(const Component& target, std::string_view operation) const {
+    return std::any_of(m_invokes.begin(), m_invokes.end(), [&](const DelayedCall& d) {
+        return !d.destroyCall && d.target.get() == &target && d.operation == operation;
+    });
+}
+
+void World::runDelayedCalls() {
+    if (m_invokes.empty()) return;
+    const double now = m_time.time + kTimeEpsilon;
+    std::vector<DelayedCall> due;
+    auto split = std::stable_partition(m_invokes.begin(), m_invokes.end(),
+                                       [now](const DelayedCall& d) { return d.dueAt > now; });
+    due.assign(std::make_move_iterator(split), std::make_move_iterator(m_invokes.end()));
+    m_invokes.erase(split, m_invokes.end());
+    std::sort(due.begin(), due.end(), [](const DelayedCall& a, const DelayedCall& b) {
+        return a.dueAt != b.dueAt ? a.dueAt < b.dueAt : a.order < b.order;
+    });
+    for (DelayedCall& d : due) {
+        if (d.destroyCall) {
+            destroy(d.destroyTarget.get());
+            continue;
+        }
+        Component* c = d.target.get();
+        if (!c || c->m_destroyed) continue;
+        const OperationInfo* op = c->typeInfo().operation(d.operation);
+        if (!op) continue;
+        Result<void> r{};
+        guarded(*c, d.operation.c_str(), [&] { r = op->call(*c, d.argument); });
+        if (!r)
+            Log::error("delayed call of " + d.operation + " on \"" + c->gameObject().path() +
+                       "\" failed: " + r.error().message);
+    }
+}
+
+}  // namespace sb
