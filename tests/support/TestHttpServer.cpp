@@ -29,11 +29,12 @@ TestHttpServer::TestHttpServer(const TestCertificate* https) {
 TestHttpServer::~TestHttpServer() {
     // The listening socket is closed only when serving ends, so a server that never
     // served is started first; otherwise its port would keep accepting connections.
-    if (!m_thread.joinable()) start();
+    if (!m_stopped && !m_thread.joinable()) start();
     stop();
 }
 
 void TestHttpServer::start() {
+    if (m_stopped) throw std::runtime_error("TestHttpServer: a stopped server cannot start again");
     if (m_thread.joinable()) return;
     m_thread = std::thread([this] { m_server->listen_after_bind(); });
     // The socket already queues connections; waiting for the accept loop makes stop() safe.
@@ -50,6 +51,7 @@ void TestHttpServer::stop() {
     if (!m_thread.joinable()) return;
     m_server->stop();
     m_thread.join();
+    m_stopped = true;
 }
 
 std::string TestHttpServer::url(const std::string& path) const {

@@ -37,9 +37,10 @@ public:
     httplib::Server& server() { return *m_server; }
 
     // Serves from a background thread; returns once the server accepts connections.
+    // Once only: a stopped server has closed its port.
     void start();
     // Stops serving and joins the thread (the destructor does this too). Waits for
-    // handlers that are still running.
+    // handlers that are still running; the port then refuses connections.
     void stop();
 
     int port() const { return m_port; }
@@ -51,6 +52,7 @@ private:
     std::thread m_thread;  // runs listen_after_bind() while serving
     int m_port = 0;
     std::string m_scheme = "http";
+    bool m_stopped = false;
 };
 
 }  // namespace sb::test

@@ -327,17 +327,21 @@ TEST_F(WebClientTest, TimeOutCompletesWithATimedOutError) {
 }
 
 TEST_F(WebClientTest, TransportFailuresCompleteWithAnError) {
-    std::string deadPort;
+    std::string neverServed;
     {
-        test::TestHttpServer closed;  // bound, then released: nothing listens there afterwards
-        deadPort = std::to_string(closed.port());
+        test::TestHttpServer closed;  // bound, then released unused: nothing listens there now
+        neverServed = closed.url("/x");
     }
+    test::TestHttpServer stopped;  // served, then stopped: its port refuses connections
+    stopped.start();
+    stopped.stop();
     struct Case {
         std::string url;
         std::string messageStart;
     };
     const Case cases[] = {
-        {"http://127.0.0.1:" + deadPort + "/x", "GET http://127.0.0.1:" + deadPort + "/x failed: "},
+        {neverServed, "GET " + neverServed + " failed: "},
+        {stopped.url("/x"), "GET " + stopped.url("/x") + " failed: "},
         {"file:///etc/hostname", "GET file:///etc/hostname failed: "},  // only http and https
         {"not a url", "GET not a url failed: "},
     };
