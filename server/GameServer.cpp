@@ -1,0 +1,202 @@
+#include "server/GameServer.h"
+
+#include "engine/core/Log.h"
+#include "server/GameApi.h"
+
+#include <httplib.h>  // built with TLS support (CPPHTTPLIB_OPENSSL_SUPPORT from pkg-config)
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace server {
+namespace fs = std::filesystem;
+
+namespace {
+
+Form formOf(const httplib::Request& req) {
+    Form form;
+    for (const auto& [key, value] : req.params) form.emplace(key, value);  // first value wins
+    return form;
+}
+
+void send(httplib::Response& res, const Reply& reply) {
+    res.status = reply.status;
+    if (reply.retryAfter > 0) res.set_header("Retry-After", std::to_string(reply.retryAfter));
+    res.set_content(reply.body, reply.contentType.c_str());
+}
+
+const char* contentTypeOf(const fs::path& path) {
+    const std::string ext = path.extension().string();
+    if (ext == ".json") return "application/json";
+    if (ext == ".txt") return "text/plain";
+    if (ext == ".png") return "image/png";
+    return "application/octet-stream";
+}
+
+// Maps a request path below "/content/" to a file inside root, or nothing when the
+// path is malformed or would leave the folder (by "..", an absolute part or a link).
+std::optional<fs::path> contentFile(const fs::path& root, const std::string& relative) {
+    if (relative.empty() || relative.size() > 1024) return std::nullopt;
+    std::stringstream parts(relative);
+    std::string part;
+    fs::path path = root;
+    while (std::getline(parts, part, '/')) {
+        if (part.empty() || part == "." || part == ".." || part.find('\\') != std::string::npos ||
+            part.find('\0') != std::string::npos) {
+            return std::nullopt;
+        }
+        path /= part;
+    }
+    std::error_code ec;
+    const fs::path real = fs::canonical(path, ec);
+    if (ec || !fs::is_regular_file(real, ec)) return std::nullopt;
+    const fs::path base = fs::canonical(root, ec);
+    if (ec) return std::nullopt;
+    auto [b, r] = std::mismatch(base.begin(), base.end(), real.begin(), real.end());
+    if (b != base.end()) return std::nullopt;
+    return real;
+}
+
+}  // namespace
+
+struct GameServer::Impl {
+    std::unique_ptr<Database> db;
+    std::unique_ptr<Store> store;
+    std::unique_ptr<GameApi> api;
+    std::unique_ptr<httplib::Server> http;
+    std::thread thread;
+};
+
+GameServer::GameServer(ServerConfig config) : m_config(std::move(config)), m_impl(std::make_unique<Impl>()) {}
+
+GameServer::~GameServer() { stop(); }
+
+GameApi& GameServer::api() { return *m_impl->api; }
+
+sb::Result<void> GameServer::open() {
+    if (m_impl->api) return {};
+    if (!m_config.dbUrl.empty()) {
+        auto db = openPostgres(m_config.dbUrl);
+        if (!db) return db.error();
+        m_impl->db = std::move(db.value());
+    } else {
+        if (m_config.dataDir.empty()) return sb::Error{"no data folder: pass --data DIR (or --db URL)"};
+        std::error_code ec;
+        fs::create_directories(m_config.dataDir, ec);
+        auto db = openSqlite((fs::path(m_config.dataDir) / "sunbun.db").string());
+        if (!db) return db.error();
+        m_impl->db = std::move(db.value());
+    }
+    m_impl->store = std::make_unique<Store>(*m_impl->db);
+    if (auto r = m_impl->store->migrate(); !r) return r.error();
+    m_impl->api = std::make_unique<GameApi>(m_config, *m_impl->store);
+    return {};
+}
+
+sb::Result<void> GameServer::start() {
+    if (auto r = open(); !r) return r;
+    if (m_impl->http) return sb::Error{"server already started"};
+
+    if (!m_config.tlsCert.empty() || !m_config.tlsKey.empty()) {
+        if (m_config.tlsCert.empty() || m_config.tlsKey.empty()) {
+            return sb::Error{"TLS needs both --tls-cert and --tls-key"};
+        }
+        auto ssl = std::make_unique<httplib::SSLServer>(m_config.tlsCert.c_str(), m_config.tlsKey.c_str());
+        if (!ssl->is_valid()) {
+            return sb::Error{"cannot load TLS certificate " + m_config.tlsCert + " or key " + m_config.tlsKey};
+        }
+        m_impl->http = std::move(ssl);
+    } else {
+        m_impl->http = std::make_unique<httplib::Server>();
+    }
+    httplib::Server& http = *m_impl->http;
+    const int threads = std::max(2, m_config.threads);
+    http.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
+    http.set_payload_max_length(256 * 1024);
+    http.set_keep_alive_max_count(10000);
+    http.set_read_timeout(10, 0);
+
+    GameApi& api = *m_impl->api;
+    auto apiHandler = [&api](const httplib::Request& req, httplib::Response& res) {
+        send(res, api.command(formOf(req), req.remote_addr));
+    };
+    http.Post("/koruma/API/", apiHandler);
+    http.Post("/koruma/API", apiHandler);
+    http.Post("/identity/signin", [&api](const httplib::Request& req, httplib::Response& res) {
+        send(res, api.identitySignIn(formOf(req), req.remote_addr));
+    });
+    const std::string version = m_config.appVersion;
+    http.Get("/koruma/version.txt", [version](const httplib::Request&, httplib::Response& res) {
+        res.set_content(version, "text/plain");
+    });
+    const Clock clock = m_config.clock;
+    http.Get("/api/ip", [clock](const httplib::Request& req, httplib::Response& res) {
+        nlohmann::ordered_json body;
+        body["client_ip"] = req.remote_addr;
+        body["unixtime"] = clock();
+        res.set_content(body.dump(), "application/json");
+    });
+    const fs::path contentRoot = m_config.contentDir;
+    http.Get(R"(/content/(.*))", [contentRoot](const httplib::Request& req, httplib::Response& res) {
+        auto file = contentRoot.empty() ? std::nullopt : contentFile(contentRoot, req.matches[1]);
+        if (!file) {
+            res.status = 404;
+            res.set_content(R"({"code":404,"message":"no such content"})", "application/json");
+            return;
+        }
+        std::ifstream in(*file, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        res.set_content(std::move(bytes), contentTypeOf(*file));
+    });
+
+    http.set_exception_handler([](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
+        std::string what = "unknown";
+        try {
+            if (ep) std::rethrow_exception(ep);
+        } catch (const std::exception& e) {
+            what = e.what();
+        } catch (...) {
+        }
+        sb::Log::error("REQUEST FAILED: " + req.path + ": " + what);
+        res.status = 500;
+        res.set_content(R"({"code":500,"message":"internal error"})", "application/json");
+    });
+    // One line per request: method, path, command, status, client. Never the
+    // form values: they carry tokens, keys and records.
+    http.set_logger([](const httplib::Request& req, const httplib::Response& res) {
+        std::string line = req.method + " " + req.path;
+        if (auto it = req.params.find("cid"); it != req.params.end() && it->second.size() <= 6) {
+            line += " cid=" + it->second;
+        }
+        line += " -> " + std::to_string(res.status) + " from " + req.remote_addr;
+        sb::Log::info(line);
+    });
+
+    if (m_config.port == 0) {
+        m_port = http.bind_to_any_port(m_config.host.c_str());
+    } else {
+        m_port = http.bind_to_port(m_config.host.c_str(), m_config.port) ? m_config.port : -1;
+    }
+    if (m_port <= 0) {
+        m_impl->http.reset();
+        return sb::Error{"cannot listen on " + m_config.host + ":" + std::to_string(m_config.port) +
+                         " (port in use, or not allowed)"};
+    }
+    m_impl->thread = std::thread([&http] { http.listen_after_bind(); });
+    // A stop() that came before the loop runs would be lost; wait for it to run.
+    for (int i = 0; i < 2000 && !http.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return {};
+}
+
+void GameServer::stop() {
+    if (!m_impl || !m_impl->http) return;
+    m_impl->http->stop();
+    if (m_impl->thread.joinable()) m_impl->thread.join();
+}
+
+
+}  // namespace server

@@ -1,0 +1,118 @@
+// SQLite back end: one file in the data folder, WAL journal so readers never wait
+// for the writer, a busy time-out so concurrent writers queue instead of failing.
+
+#include "server/Database.h"
+
+#include <sqlite3.h>
+
+#include <string>
+
+namespace server {
+namespace {
+
+// "$7" becomes "?7": SQLite binds "?NNN" at exactly index NNN.
+std::string toSqlitePlaceholders(std::string_view sql) {
+    std::string out(sql);
+    for (char& c : out) {
+        if (c == '$') c = '?';
+    }
+    return out;
+}
+
+class SqliteConnection final : public Connection {
+public:
+    explicit SqliteConnection(sqlite3* db) : m_db(db) {}
+    ~SqliteConnection() override { sqlite3_close_v2(m_db); }
+
+    Dialect dialect() const override { return Dialect::Sqlite; }
+
+    sb::Result<SqlRows> query(std::string_view sql, const std::vector<SqlValue>& params) override {
+        const std::string text = toSqlitePlaceholders(sql);
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(m_db, text.c_str(), static_cast<int>(text.size()), &stmt, nullptr) != SQLITE_OK) {
+            return sb::Error{std::string("sqlite prepare: ") + sqlite3_errmsg(m_db)};
+        }
+        struct Finalize {
+            sqlite3_stmt* s;
+            ~Finalize() { sqlite3_finalize(s); }
+        } finalize{stmt};
+        for (size_t i = 0; i < params.size(); ++i) {
+            const int index = static_cast<int>(i + 1);
+            int rc = SQLITE_OK;
+            if (std::holds_alternative<std::nullptr_t>(params[i])) {
+                rc = sqlite3_bind_null(stmt, index);
+            } else if (auto* n = std::get_if<int64_t>(&params[i])) {
+                rc = sqlite3_bind_int64(stmt, index, *n);
+            } else {
+                const auto& s = std::get<std::string>(params[i]);
+                rc = sqlite3_bind_text(stmt, index, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+            }
+            if (rc != SQLITE_OK) return sb::Error{std::string("sqlite bind: ") + sqlite3_errmsg(m_db)};
+        }
+        SqlRows rows;
+        for (;;) {
+            const int rc = sqlite3_step(stmt);
+            if (rc == SQLITE_DONE) break;
+            if (rc != SQLITE_ROW) return sb::Error{std::string("sqlite step: ") + sqlite3_errmsg(m_db)};
+            SqlRow row;
+            const int n = sqlite3_column_count(stmt);
+            row.columns.reserve(n);
+            for (int c = 0; c < n; ++c) {
+                if (sqlite3_column_type(stmt, c) == SQLITE_NULL) {
+                    row.columns.emplace_back();
+                } else {
+                    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+                    row.columns.emplace_back(std::string(p, sqlite3_column_bytes(stmt, c)));
+                }
+            }
+            rows.push_back(std::move(row));
+        }
+        return rows;
+    }
+
+protected:
+    std::string_view beginStatement() const override { return "BEGIN IMMEDIATE"; }
+
+private:
+    sqlite3* m_db;
+};
+
+class SqliteDatabase final : public Database {
+public:
+    explicit SqliteDatabase(std::string path) : m_path(std::move(path)) {}
+    Dialect dialect() const override { return Dialect::Sqlite; }
+
+protected:
+    sb::Result<std::unique_ptr<Connection>> open() override {
+        sqlite3* db = nullptr;
+        const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+        if (sqlite3_open_v2(m_path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+            std::string message = "cannot open database " + m_path + ": " + (db ? sqlite3_errmsg(db) : "out of memory") +
+                                  " (check that --data names a writable folder)";
+            sqlite3_close_v2(db);
+            return sb::Error{message};
+        }
+        sqlite3_busy_timeout(db, 10000);
+        auto connection = std::make_unique<SqliteConnection>(db);
+        // WAL survives a killed process: a committed transaction is in the log file
+        // before the commit returns. NORMAL sync only risks the last commits on power loss.
+        for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL", "PRAGMA foreign_keys=ON"}) {
+            if (auto r = connection->query(pragma, {}); !r) return r.error();
+        }
+        return std::unique_ptr<Connection>(std::move(connection));
+    }
+
+private:
+    std::string m_path;
+};
+
+}  // namespace
+
+sb::Result<std::unique_ptr<Database>> openSqlite(const std::string& path) {
+    auto db = std::make_unique<SqliteDatabase>(path);
+    auto probe = db->acquire();  // fail at start, not at the first request
+    if (!probe) return probe.error();
+    return std::unique_ptr<Database>(std::move(db));
+}
+
+}  // namespace server
