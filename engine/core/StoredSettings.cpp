@@ -80,7 +80,8 @@ std::string shapeProblem(const Json& root) {
     for (const auto& [key, entry] : root.items()) {
         if (!entry.is_object() || entry.size() != 1)
             return "key \"" + key + "\" is not an object with one of \"int\", \"float\", \"string\"";
-        const auto& [type, value] = *entry.items().begin();
+        const std::string& type = entry.begin().key();
+        const Json& value = entry.begin().value();
         if (type == "int") {
             bool fits = value.is_number_unsigned() ? value.get<uint64_t>() <= uint64_t(INT_MAX)
                       : value.is_number_integer()  ? value.get<int64_t>() >= INT_MIN && value.get<int64_t>() <= INT_MAX
@@ -139,7 +140,8 @@ void StoredSettings::load() {
 
     if (problem.empty()) {
         for (const auto& [key, entry] : root.items()) {
-            const auto& [type, value] = *entry.items().begin();
+            const std::string& type = entry.begin().key();
+            const Json& value = entry.begin().value();
             if (type == "int")
                 m_entries.push_back({key, Value(std::in_place_type<int>, int(value.get<int64_t>()))});
             else if (type == "float")
