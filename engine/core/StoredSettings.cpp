@@ -205,9 +205,12 @@ const StoredSettings::Entry* StoredSettings::find(std::string_view key) const {
 }
 
 void StoredSettings::set(std::string_view key, Value value) {
-    if (Entry* e = find(key))
+    if (Entry* e = find(key)) {
+        // A slider that reports the same value each frame costs no disk write; after
+        // a failed save every change retries.
+        if (e->value == value && !m_saveError) return;
         e->value = std::move(value);
-    else
+    } else
         m_entries.push_back({std::string(key), std::move(value)});
     save();
 }

@@ -39,7 +39,8 @@ public:
     float getFloat(std::string_view key, float fallback = 0) const;
     std::string getString(std::string_view key, std::string_view fallback = "") const;
 
-    // Each setter replaces the key's value (whatever its type) and saves at once.
+    // Each setter replaces the key's value (whatever its type) and saves at once
+    // (setting the value a key already holds writes nothing).
     // A float that is not finite cannot be stored: it is refused and logged, and
     // the key keeps its old value.
     void setInt(std::string_view key, int value);

@@ -254,6 +254,9 @@ TEST_F(StoredSettingsTest, FailedSaveIsReportedOnceAndTheNextSaveWritesEverythin
     EXPECT_EQ(s.getInt("TutorialOpen"), 1);  // kept in memory meanwhile
 
     fs::remove(blocker);
+    s.setInt("TutorialOpen", 1);  // the same value again still retries the save
+    EXPECT_TRUE(s.lastSaveResult());
+    EXPECT_EQ(sb::StoredSettings(file).getFloat("SFXVolume"), 0.5f);
     s.setString("PreloadScene", "MainMenu");
     EXPECT_TRUE(s.lastSaveResult());
     sb::StoredSettings reloaded(file);
