@@ -179,6 +179,7 @@ struct DamagedCase {
     const char* name;
     const char* text;
 };
+void PrintTo(const DamagedCase& c, std::ostream* os) { *os << c.name; }
 
 class StoredSettingsDamagedTest : public StoredSettingsTest,
                                   public ::testing::WithParamInterface<DamagedCase> {};
