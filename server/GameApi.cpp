@@ -169,9 +169,13 @@ Reply GameApi::command(const Form& form, const std::string& address) {
 
 bool GameApi::withinAttemptLimits(const std::string& account, const std::string& address, Reply& refusal) {
     const int64_t now = m_config.clock();
-    int64_t wait = m_byAddress.attempt(address, now);
-    if (wait == 0 && !account.empty()) wait = m_byAccount.attempt(account, now);
-    if (wait == 0) return true;
+    const int64_t wait = std::max(m_byAddress.retryAfter(address, now),
+                                  account.empty() ? 0 : m_byAccount.retryAfter(account, now));
+    if (wait == 0) {
+        m_byAddress.record(address, now);
+        if (!account.empty()) m_byAccount.record(account, now);
+        return true;
+    }
     refusal = failure(429, "too many attempts; try again later");
     refusal.retryAfter = wait;
     return false;

@@ -4,19 +4,25 @@
 
 namespace server {
 
-int64_t RateLimiter::attempt(const std::string& key, int64_t now) {
-    if (m_limit <= 0) return m_window;
-    std::lock_guard lock(m_mutex);
+std::deque<int64_t>& RateLimiter::recent(const std::string& key, int64_t now) {
     if (now - m_lastSweep >= m_window) sweep(now);
     auto& times = m_attempts[key];
     while (!times.empty() && times.front() <= now - m_window) times.pop_front();
-    if (static_cast<int>(times.size()) >= m_limit) {
-        return std::max<int64_t>(1, times.front() + m_window - now);
-    }
-    times.push_back(now);
-    return 0;
+    return times;
 }
 
+int64_t RateLimiter::retryAfter(const std::string& key, int64_t now) {
+    if (m_limit <= 0) return m_window;
+    std::lock_guard lock(m_mutex);
+    const auto& times = recent(key, now);
+    if (static_cast<int>(times.size()) < m_limit) return 0;
+    return std::max<int64_t>(1, times.front() + m_window - now);
+}
+
+void RateLimiter::record(const std::string& key, int64_t now) {
+    std::lock_guard lock(m_mutex);
+    recent(key, now).push_back(now);
+}
 // Drops keys with no attempt inside the window, so memory follows recent traffic.
 void RateLimiter::sweep(int64_t now) {
     m_lastSweep = now;

@@ -16,12 +16,15 @@ class RateLimiter {
 public:
     RateLimiter(int limit, int64_t windowSeconds) : m_limit(limit), m_window(windowSeconds) {}
 
-    // Counts one attempt under key at time now; 0 when allowed, else the seconds
-    // after which an attempt will be allowed again (the attempt is not counted).
-    int64_t attempt(const std::string& key, int64_t now);
+    // 0 when one more attempt under key is allowed at time now, else the seconds
+    // until it will be. Counts nothing: a refused attempt does not prolong the wait.
+    int64_t retryAfter(const std::string& key, int64_t now);
+    // Counts one attempt under key.
+    void record(const std::string& key, int64_t now);
 
 private:
     void sweep(int64_t now);
+    std::deque<int64_t>& recent(const std::string& key, int64_t now);
 
     int m_limit;
     int64_t m_window;
