@@ -260,22 +260,17 @@ GameObject* World::cloneTree(const GameObject& original, GameObject* parent, Clo
 }
 
 GameObject* World::instantiate(const GameObject& original, GameObject* parent) {
-    if (parent && parent->m_template) {
-        Log::error("instantiate: the parent \"" + parent->name() + "\" is a template");
-        return nullptr;
-    }
-    CloneMap map;
-    GameObject* copy = cloneTree(original, parent, map);
-    copy->m_name += "(Clone)";
-    for (auto& [src, dst] : map.components)
-        for (const FieldInfo& f : src->typeInfo().fields) f.copy(*src, *dst, map);
-    copy->m_transform.markDirty();
-    if (!parent || parent->m_alive) bringToLife(*copy);
-    return copy;
+    return instantiateImpl(original, parent, nullptr);
 }
 
 GameObject* World::instantiate(const GameObject& original, const glm::vec3& position, const glm::quat& rotation,
                                GameObject* parent) {
+    const std::pair<glm::vec3, glm::quat> pose{position, rotation};
+    return instantiateImpl(original, parent, &pose);
+}
+
+GameObject* World::instantiateImpl(const GameObject& original, GameObject* parent,
+                                   const std::pair<glm::vec3, glm::quat>* worldPose) {
     if (parent && parent->m_template) {
         Log::error("instantiate: the parent \"" + parent->name() + "\" is a template");
         return nullptr;
@@ -285,8 +280,11 @@ GameObject* World::instantiate(const GameObject& original, const glm::vec3& posi
     copy->m_name += "(Clone)";
     for (auto& [src, dst] : map.components)
         for (const FieldInfo& f : src->typeInfo().fields) f.copy(*src, *dst, map);
-    copy->m_transform.setPositionAndRotation(position, rotation);  // before awake, as callers expect
-    if (!parent || parent->m_alive) bringToLife(*copy);
+    if (worldPose) copy->m_transform.setPositionAndRotation(worldPose->first, worldPose->second);  // before awake
+    else copy->m_transform.markDirty();
+    // Inside a scene builder, life begins with the rest of the scene.
+    const bool building = m_building && copy->m_scene == m_active.get();
+    if (!building && (!parent || parent->m_alive)) bringToLife(*copy);
     return copy;
 }
 

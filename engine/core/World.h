@@ -188,6 +188,8 @@ private:
     void compactLists();
     std::unique_ptr<GameObject> detachFromOwner(GameObject& object);
     GameObject* cloneTree(const GameObject& original, GameObject* parent, CloneMap& map);
+    GameObject* instantiateImpl(const GameObject& original, GameObject* parent,
+                                const std::pair<glm::vec3, glm::quat>* worldPose);
 
     Time m_time;
     double m_fixedAccumulator = 0;
