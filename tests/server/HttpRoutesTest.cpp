@@ -1,0 +1,155 @@
+// The server's routes besides the commands: version file, world time, content
+// folder, TLS, and what a failing request answers.
+
+#include "tests/server/ServerHarness.h"
+
+#include "engine/core/Log.h"
+#include "tests/support/TestCertificate.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+namespace server::test {
+namespace {
+namespace fs = std::filesystem;
+
+void writeFile(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+TEST(HttpRoutesTest, VersionAndWorldTimeComeFromTheSettingsAndTheClock) {
+    ServerHarness h(Backend::Sqlite, [](ServerConfig& c) { c.appVersion = "2.4.1"; });
+    ASSERT_TRUE(h.started());
+    Answer version = h.get("/koruma/version.txt");
+    EXPECT_EQ(version.status, 200);
+    EXPECT_EQ(version.text, "2.4.1");
+    h.advance(42);
+    Answer time = h.get("/api/ip");
+    EXPECT_EQ(time.status, 200);
+    EXPECT_EQ(time.body["unixtime"], h.now());
+}
+
+class ContentTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = makeTempDir("sunbun-content");
+        writeFile(root / "content" / "catalog.json", R"({"packs":[]})");
+        writeFile(root / "content" / "packs" / "prefab.pack", std::string("\x00\x01\x02pack", 7));
+        writeFile(root / "secret.txt", "outside the content folder");
+        fs::create_symlink(root / "secret.txt", root / "content" / "link.txt");
+        fs::create_directory_symlink(root, root / "content" / "up");
+        contentDir = (root / "content").string();
+        h = std::make_unique<ServerHarness>(Backend::Sqlite, [](ServerConfig& c) { c.contentDir = contentDir; });
+        ASSERT_TRUE(h->started());
+    }
+    void TearDown() override {
+        h.reset();
+        fs::remove_all(root);
+    }
+    Answer rawGet(const std::string& path) {
+        // A raw request line, so no client tidies the path first.
+        httplib::Client client("127.0.0.1", h->port());
+        httplib::Request req;
+        req.method = "GET";
+        req.path = path;
+        httplib::Response res;
+        httplib::Error error;
+        Answer a;
+        if (client.send(req, res, error)) {
+            a.status = res.status;
+            a.text = res.body;
+        }
+        return a;
+    }
+
+    fs::path root;
+    static inline std::string contentDir;
+    std::unique_ptr<ServerHarness> h;
+};
+
+TEST_F(ContentTest, ServesTheFilesOfTheFolderByteForByte) {
+    Answer catalogue = h->get("/content/catalog.json");
+    EXPECT_EQ(catalogue.status, 200);
+    EXPECT_EQ(catalogue.text, R"({"packs":[]})");
+    Answer pack = h->get("/content/packs/prefab.pack");
+    EXPECT_EQ(pack.status, 200);
+    EXPECT_EQ(pack.text, std::string("\x00\x01\x02pack", 7));
+    EXPECT_EQ(h->get("/content/missing.json").status, 404);
+    EXPECT_EQ(h->get("/content/packs").status, 404) << "folders are not listed";
+}
+
+TEST_F(ContentTest, PathsLeavingTheFolderAreRefused) {
+    for (const char* path : {"/content/../secret.txt", "/content/packs/../../secret.txt", "/content/%2e%2e/secret.txt",
+                             "/content/..%2fsecret.txt", "/content//etc/passwd", "/content/link.txt",
+                             "/content/up/secret.txt", "/content/./catalog.json/..", "/content/packs%5c..%5c..%5csecret.txt"}) {
+        Answer a = rawGet(path);
+        EXPECT_TRUE(a.status == 404 || a.status == 400) << path << " answered " << a.status;
+        EXPECT_EQ(a.text.find("outside"), std::string::npos) << path;
+    }
+}
+
+TEST(HttpRoutesTest, ServesHttpsWithTheGivenCertificate) {
+    sb::test::TestCertificate cert;
+    static std::string certFile, keyFile;
+    certFile = cert.certFile();
+    keyFile = cert.keyFile();
+    ServerHarness h(Backend::Sqlite, [](ServerConfig& c) {
+        c.tlsCert = certFile;
+        c.tlsKey = keyFile;
+    });
+    ASSERT_TRUE(h.started());
+    httplib::SSLClient client("127.0.0.1", h.port());
+    client.set_ca_cert_path(cert.certFile().c_str());
+    client.enable_server_certificate_verification(true);
+    auto res = client.Get("/koruma/version.txt");
+    ASSERT_TRUE(res) << httplib::to_string(res.error());
+    EXPECT_EQ(res->status, 200);
+    EXPECT_EQ(h.get("/koruma/version.txt").status, 0) << "no plain HTTP on a TLS port";
+}
+
+TEST(HttpRoutesTest, AStorageFailureIsALogged500AndTheServerKeepsServing) {
+    ServerHarness h(Backend::Sqlite);
+    ASSERT_TRUE(h.started());
+    Login l = h.registerUser("Broken");
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((h.dataDir / "sunbun.db").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "DROP TABLE saves", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+
+    sb::LogCapture log;
+    Answer a = h.api(h.keyForm(70003, l));
+    EXPECT_EQ(a.status, 500);
+    EXPECT_EQ(a.body["message"], "internal error") << "the cause stays in the log";
+    bool logged = false;
+    for (const std::string& line : log.texts()) logged |= line.rfind("REQUEST FAILED: ", 0) == 0;
+    EXPECT_TRUE(logged);
+    EXPECT_EQ(h.api({{"cid", "10002"}, {"name", "Another"}}).status, 200);
+}
+
+TEST(HttpRoutesTest, RequestLogLinesCarryNoSecrets) {
+    ServerHarness h(Backend::Sqlite);
+    ASSERT_TRUE(h.started());
+    sb::LogCapture log;
+    Login l = h.registerUser("Quiet");
+    auto form = h.keyForm(70002, l);
+    form.emplace("save_data", ServerHarness::progressRecord(3));
+    ASSERT_EQ(h.api(form).status, 200);
+    // The line is written once the answer went out: give the server thread a moment.
+    const std::string line = "POST /koruma/API/ cid=70002 -> 200 from 127.0.0.1";
+    for (int i = 0; i < 200 && !log.contains(line); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(log.contains(line));
+    for (const std::string& line : log.texts()) {
+        for (const std::string& secret : {l.userKey, l.accessToken, std::string(ServerHarness::kApiKey),
+                                          std::string("password-123")}) {
+            EXPECT_EQ(line.find(secret), std::string::npos) << line;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace server::test
