@@ -118,6 +118,7 @@ sb::Result<void> GameServer::start() {
     http.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
     http.set_payload_max_length(256 * 1024);
     http.set_keep_alive_max_count(10000);
+    http.set_tcp_nodelay(true);  // small replies must not wait for the peer's delayed ACK
     http.set_read_timeout(10, 0);
 
     GameApi& api = *m_impl->api;

@@ -5,6 +5,8 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
+#include <mutex>
 #include <string>
 
 namespace server {
@@ -19,14 +21,46 @@ std::string toSqlitePlaceholders(std::string_view sql) {
     return out;
 }
 
+bool startsWith(std::string_view sql, std::string_view word) {
+    const size_t at = sql.find_first_not_of(" \n\t");
+    if (at == std::string_view::npos || sql.size() - at < word.size()) return false;
+    for (size_t i = 0; i < word.size(); ++i) {
+        if (std::toupper(static_cast<unsigned char>(sql[at + i])) != word[i]) return false;
+    }
+    return true;
+}
+
+// Writers of one process take turns on a mutex instead of SQLite's busy handler,
+// whose sleeps would add tens of milliseconds under load. Other processes (an
+// "account add" next to a running server) still meet the busy time-out.
 class SqliteConnection final : public Connection {
 public:
-    explicit SqliteConnection(sqlite3* db) : m_db(db) {}
+    SqliteConnection(sqlite3* db, std::mutex& writeLock) : m_db(db), m_writeLock(writeLock) {}
     ~SqliteConnection() override { sqlite3_close_v2(m_db); }
 
     Dialect dialect() const override { return Dialect::Sqlite; }
 
     sb::Result<SqlRows> query(std::string_view sql, const std::vector<SqlValue>& params) override {
+        const bool reads = startsWith(sql, "SELECT") || startsWith(sql, "PRAGMA");
+        if (startsWith(sql, "BEGIN")) {
+            m_transaction = std::unique_lock(m_writeLock);
+            return run(sql, params);
+        }
+        if (startsWith(sql, "COMMIT") || startsWith(sql, "ROLLBACK")) {
+            auto r = run(sql, params);
+            if (m_transaction.owns_lock()) m_transaction.unlock();
+            return r;
+        }
+        if (reads || m_transaction.owns_lock()) return run(sql, params);
+        std::lock_guard lock(m_writeLock);
+        return run(sql, params);
+    }
+
+protected:
+    std::string_view beginStatement() const override { return "BEGIN IMMEDIATE"; }
+
+private:
+    sb::Result<SqlRows> run(std::string_view sql, const std::vector<SqlValue>& params) {
         const std::string text = toSqlitePlaceholders(sql);
         sqlite3_stmt* stmt = nullptr;
         if (sqlite3_prepare_v2(m_db, text.c_str(), static_cast<int>(text.size()), &stmt, nullptr) != SQLITE_OK) {
@@ -70,11 +104,9 @@ public:
         return rows;
     }
 
-protected:
-    std::string_view beginStatement() const override { return "BEGIN IMMEDIATE"; }
-
-private:
     sqlite3* m_db;
+    std::mutex& m_writeLock;                  // shared by the connections of one database
+    std::unique_lock<std::mutex> m_transaction;  // held from BEGIN to COMMIT or ROLLBACK
 };
 
 class SqliteDatabase final : public Database {
@@ -93,7 +125,7 @@ protected:
             return sb::Error{message};
         }
         sqlite3_busy_timeout(db, 10000);
-        auto connection = std::make_unique<SqliteConnection>(db);
+        auto connection = std::make_unique<SqliteConnection>(db, m_writeLock);
         // WAL survives a killed process: a committed transaction is in the log file
         // before the commit returns. NORMAL sync only risks the last commits on power loss.
         for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL", "PRAGMA foreign_keys=ON"}) {
@@ -104,6 +136,7 @@ protected:
 
 private:
     std::string m_path;
+    std::mutex m_writeLock;
 };
 
 }  // namespace

@@ -25,7 +25,7 @@ fs::path makeTempDir(const std::string& prefix) {
     return pattern;
 }
 
-static int freePort() {
+int freeLocalPort() {
     int s = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -64,7 +64,7 @@ PostgresCluster::PostgresCluster() {
         }
         as = "runuser -u nobody -- ";
     }
-    m_port = freePort();
+    m_port = freeLocalPort();
     const std::string data = (m_dir / "data").string();
     const std::string init = as + bin + "/initdb -D " + data + " -A trust -U sunbun --no-sync >" +
                              (m_dir / "initdb.log").string() + " 2>&1";

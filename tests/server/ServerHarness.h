@@ -59,6 +59,8 @@ struct Login {
 };
 
 std::filesystem::path makeTempDir(const std::string& prefix);
+// A TCP port on 127.0.0.1 that was free a moment ago.
+int freeLocalPort();
 
 class ServerHarness {
 public:
