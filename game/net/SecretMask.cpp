@@ -40,11 +40,14 @@ size_t tokenEnd(std::string_view text, size_t pos) {
     return i;
 }
 
-std::string maskByName(std::string_view text, int depth);
+void maskKnown(std::string& text, std::span<const std::string> knownSecrets);
+void maskEmailAddresses(std::string& text);
+std::string maskByName(std::string_view text, int depth, std::span<const std::string> knownSecrets);
 
-// A string value that is Base64 of a text with secret fields, masked and re-encoded;
-// empty when there is nothing to mask in it.
-std::string maskedBase64(std::string_view content, int depth) {
+// The replacement for a string value that is Base64 of a text holding secrets: the
+// masked text re-encoded, or the mask alone when the Base64 is cut off or broken
+// and only a prefix can be read. Empty when there is nothing to mask in it.
+std::string maskedBase64(std::string_view content, int depth, std::span<const std::string> knownSecrets) {
     if (depth >= kMaxBase64Depth || content.size() < 4) return {};
     std::string base64;
     base64.reserve(content.size());
@@ -58,14 +61,29 @@ std::string maskedBase64(std::string_view content, int depth) {
             return {};  // any other escape: not Base64
         }
     }
-    auto decoded = EncodeData::DecodeBase64(base64);
-    if (!decoded || decoded->find('"') == std::string::npos) return {};
-    std::string masked = maskByName(*decoded, depth + 1);
-    if (masked == *decoded) return {};
-    return EncodeData::EncodeBase64(masked);
+    auto masked = [&](const std::string& decoded) {
+        std::string out = maskByName(decoded, depth + 1, knownSecrets);
+        maskKnown(out, knownSecrets);
+        maskEmailAddresses(out);
+        return out;
+    };
+    if (auto decoded = EncodeData::DecodeBase64(base64)) {
+        std::string m = masked(*decoded);
+        return m == *decoded ? std::string() : EncodeData::EncodeBase64(m);
+    }
+    // Broken or cut off: the part that reads as whole Base64 groups decides
+    // whether the value goes.
+    auto inAlphabet = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '/'; };
+    size_t valid = 0;
+    while (valid < base64.size() && inAlphabet(base64[valid])) ++valid;
+    const size_t len = valid - valid % 4;
+    if (len < 4) return {};
+    auto prefix = EncodeData::DecodeBase64(std::string_view(base64).substr(0, len));
+    if (prefix && masked(*prefix) != *prefix) return std::string(kMaskedValue);
+    return {};
 }
 
-std::string maskByName(std::string_view text, int depth) {
+std::string maskByName(std::string_view text, int depth, std::span<const std::string> knownSecrets) {
     std::string out;
     out.reserve(text.size());
     const size_t n = text.size();
@@ -109,13 +127,13 @@ std::string maskByName(std::string_view text, int depth) {
             }
             continue;
         }
-        std::string reencoded = closed ? maskedBase64(content, depth) : std::string();
+        std::string reencoded = maskedBase64(content, depth, knownSecrets);
         if (reencoded.empty()) {
             out.append(literal);
         } else {
             out += '"';
             out += reencoded;
-            out += '"';
+            if (closed) out += '"';
         }
         i = end;
     }
@@ -137,6 +155,32 @@ void maskKnown(std::string& text, std::span<const std::string> knownSecrets) {
     }
 }
 
+bool inLocalPart(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '%' || c == '+' || c == '-';
+}
+bool inDomain(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-'; }
+
+// Anything shaped like an e-mail address (local@domain.tld): a server may echo the
+// player's address in a reply the client cannot know to expect.
+void maskEmailAddresses(std::string& text) {
+    size_t at = 0;
+    while ((at = text.find('@', at)) != std::string::npos) {
+        size_t begin = at;
+        while (begin > 0 && inLocalPart(text[begin - 1])) --begin;
+        size_t end = at + 1;
+        while (end < text.size() && inDomain(text[end])) ++end;
+        while (end > at + 1 && (text[end - 1] == '.' || text[end - 1] == '-')) --end;  // sentence punctuation
+        const std::string_view domain = std::string_view(text).substr(at + 1, end - at - 1);
+        const size_t dot = domain.rfind('.');
+        if (begin < at && dot != std::string_view::npos && dot > 0 && domain.size() - dot > 2) {
+            text.replace(begin, end - begin, kMaskedValue);
+            at = begin + kMaskedValue.size();
+        } else {
+            ++at;
+        }
+    }
+}
+
 }  // namespace
 
 bool isSecretName(std::string_view name) {
@@ -146,8 +190,9 @@ bool isSecretName(std::string_view name) {
 }
 
 std::string maskSecrets(std::string_view text, std::span<const std::string> knownSecrets) {
-    std::string out = maskByName(text, 0);
+    std::string out = maskByName(text, 0, knownSecrets);
     maskKnown(out, knownSecrets);
+    maskEmailAddresses(out);
     return out;
 }
 
@@ -160,6 +205,7 @@ std::string maskForm(const sb::FormFields& form, std::span<const std::string> kn
         out += isSecretName(name) ? std::string(kMaskedValue) : value;
     }
     maskKnown(out, knownSecrets);
+    maskEmailAddresses(out);
     return out;
 }
 

@@ -9,7 +9,8 @@
 //     parsed) and inside string values that are Base64 of such a text, which are
 //     re-encoded after masking so the logged reply keeps its shape;
 //   - by value: every occurrence of a secret the caller has in hand (the API key, the
-//     tokens it sent), wherever it stands in the text.
+//     tokens it sent), and anything shaped like an e-mail address, wherever it
+//     stands in the text (also inside Base64).
 // A text with nothing to mask comes back unchanged, byte for byte.
 
 #include <span>
