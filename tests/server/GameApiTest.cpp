@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
+#include <thread>
 
 namespace server::test {
 namespace {
@@ -349,6 +351,21 @@ TEST_P(GameApiTest, RunsOpenTheNextAreaAtTheThreshold) {
     }
 }
 
+TEST_P(GameApiTest, OfRacingUnlockingRunsOnlyOneIsToldItOpenedTheArea) {
+    Login l = h->registerUser("Racer");
+    std::vector<int> answers(8, -1);
+    std::vector<std::thread> runners;
+    for (size_t i = 0; i < answers.size(); ++i) {
+        runners.emplace_back([&, i] {
+            Answer a = run(l, 0, 150);
+            if (a.status == 200) answers[i] = a.body["data"]["area1"];
+        });
+    }
+    for (auto& t : runners) t.join();
+    EXPECT_EQ(std::count(answers.begin(), answers.end(), 1), 1);
+    EXPECT_EQ(std::count(answers.begin(), answers.end(), 2), 7);
+}
+
 TEST_P(GameApiTest, LeaderboardRanksByTotalScoreBestFirst) {
     std::vector<Login> users;
     for (const char* name : {"Ann", "Ben", "Cat", "Dan"}) users.push_back(h->registerUser(name));
@@ -380,6 +397,33 @@ TEST_P(GameApiTest, LeaderboardHoldsTheTopFiftyAndStillRanksTheRest) {
     EXPECT_EQ(a.body["data"]["leaderboard"][0]["name"], "player0");
     EXPECT_EQ(a.body["data"]["leaderboard"][49]["name"], "player49");
     EXPECT_EQ(a.body["data"]["self_ranks"]["ranks"], 52);
+}
+
+// Two server processes on one PostgreSQL database, started together.
+TEST(SharedDatabaseTest, TwoServersShareOnePostgresDatabase) {
+    auto& cluster = PostgresCluster::instance();
+    if (!cluster.available()) GTEST_SKIP() << "PostgreSQL not available: " << cluster.reason();
+    const std::string url = cluster.createDatabase();
+    std::unique_ptr<ServerHarness> a, b;
+    static std::string sharedUrl;
+    sharedUrl = url;
+    auto useShared = [](ServerConfig& c) { c.dbUrl = sharedUrl; };
+    std::thread startA([&] { a = std::make_unique<ServerHarness>(Backend::Sqlite, useShared); });
+    std::thread startB([&] { b = std::make_unique<ServerHarness>(Backend::Sqlite, useShared); });
+    startA.join();
+    startB.join();
+    ASSERT_TRUE(a->started() && b->started()) << "both migrate the same schema at once";
+
+    Login onA = a->registerUser("Shared");
+    Login onB = b->signIn("Shared@example.com");
+    EXPECT_EQ(onB.id, onA.id);
+    EXPECT_EQ(onB.missions, onA.missions);
+    auto form = b->keyForm(70002, onB);
+    form.emplace("save_data", ServerHarness::progressRecord(11));
+    ASSERT_EQ(b->api(form).status, 200);
+    Answer back = a->api(a->keyForm(70003, onA));
+    ASSERT_EQ(back.status, 200);
+    EXPECT_EQ(back.body["data"]["save_data"], ServerHarness::progressRecord(11));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, GameApiTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),

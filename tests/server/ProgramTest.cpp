@@ -1,0 +1,102 @@
+// The sunbun-server program: its flags, where its secrets come from, its log.
+
+#include "tests/server/ServerHarness.h"
+#include "tests/server/ServerProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace server::test {
+namespace {
+namespace fs = std::filesystem;
+
+std::string readAll(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override { dir = makeTempDir("sunbun-program"); }
+    void TearDown() override { fs::remove_all(dir); }
+    std::vector<std::string> serveArgs(int port) {
+        return {"serve", "--listen", "127.0.0.1:" + std::to_string(port), "--data", (dir / "data").string(),
+                "--pbkdf2-iterations", "1000", "--log-file", (dir / "server.log").string()};
+    }
+    fs::path dir;
+};
+
+TEST_F(ProgramTest, HelpDocumentsEveryFlag) {
+    ServerProcess help({"--help"}, dir / "help.txt");
+    ASSERT_EQ(help.exitStatus(), 0);
+    const std::string text = readAll(dir / "help.txt");
+    for (const char* flag : {"--listen", "--data", "--content", "--api-key-file", "--db", "--tls-cert", "--tls-key",
+                             "--secret-file", "--app-version", "--day-offset-minutes", "--unlock-score",
+                             "--max-run-score", "--max-run-gold", "--token-lifetime", "--pbkdf2-iterations",
+                             "--attempts-per-account", "--attempts-per-address", "--attempt-window", "--threads",
+                             "--log-file", "SUNBUN_API_KEY", "account add"}) {
+        EXPECT_NE(text.find(flag), std::string::npos) << flag;
+    }
+}
+
+TEST_F(ProgramTest, ServingNeedsAnApiKeyFromAFileOrTheEnvironmentAndNeverLogsIt) {
+    const int port = freeLocalPort();
+    ServerProcess without(serveArgs(port), dir / "out.txt");
+    EXPECT_EQ(without.exitStatus(), 2);
+    EXPECT_NE(readAll(dir / "out.txt").find("no API key"), std::string::npos);
+
+    const std::string key = ServerHarness::kApiKey;
+    ServerProcess server(serveArgs(port), dir / "out.txt", {{"SUNBUN_API_KEY", key}});
+    ASSERT_TRUE(waitUntilServing(port));
+    httplib::Client client("127.0.0.1", port);
+    auto wrongKey = client.Post("/koruma/API/", httplib::Params{{"cid", "70003"}, {"id", "1"}, {"user_key", "k"},
+                                                               {"api_key", key + "0"}});
+    ASSERT_TRUE(wrongKey);
+    EXPECT_EQ(wrongKey->status, 401);
+    EXPECT_EQ(server.terminate(), 0);
+    const std::string log = readAll(dir / "server.log");
+    EXPECT_NE(log.find("STOPPED"), std::string::npos);
+    EXPECT_NE(log.find("cid=70003 -> 401"), std::string::npos);
+    EXPECT_EQ(log.find(key), std::string::npos);
+    EXPECT_EQ(readAll(dir / "out.txt").find(key), std::string::npos);
+}
+
+TEST_F(ProgramTest, AccountAddTakesThePasswordFromStdinOrGeneratesOne) {
+    auto add = [&](const std::string& email, const std::string& stdinText) {
+        const fs::path input = dir / "stdin.txt";
+        std::ofstream(input) << stdinText;
+        const std::string cmd = std::string(SUNBUN_SERVER_BIN) + " account add " + email + " --data " +
+                                (dir / "data").string() + " --pbkdf2-iterations 1000 < " + input.string() + " > " +
+                                (dir / "add.txt").string() + " 2>&1";
+        return WEXITSTATUS(std::system(cmd.c_str()));
+    };
+    EXPECT_EQ(add("given@example.com", "my-password-1\n"), 0);
+    EXPECT_EQ(readAll(dir / "add.txt").find("password:"), std::string::npos) << "a given password is not echoed";
+    EXPECT_EQ(add("given@example.com", "another-pass\n"), 1) << "the e-mail has an account";
+    EXPECT_EQ(add("short@example.com", "short\n"), 1);
+    ASSERT_EQ(add("made@example.com", ""), 0);
+    const std::string out = readAll(dir / "add.txt");
+    const size_t at = out.find("password: ");
+    ASSERT_NE(at, std::string::npos) << out;
+    const std::string generated = out.substr(at + 10, out.find('\n', at) - at - 10);
+    EXPECT_GE(generated.size(), 16u);
+
+    // Both passwords sign in on a server over the same data folder.
+    const int port = freeLocalPort();
+    ServerProcess server(serveArgs(port), dir / "out.txt", {{"SUNBUN_API_KEY", ServerHarness::kApiKey}});
+    ASSERT_TRUE(waitUntilServing(port));
+    httplib::Client client("127.0.0.1", port);
+    for (auto [email, password] : {std::pair<std::string, std::string>{"given@example.com", "my-password-1"},
+                                   {"made@example.com", generated}}) {
+        auto r = client.Post("/identity/signin", httplib::Params{{"email", email}, {"password", password}});
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 200) << email;
+    }
+}
+
+}  // namespace
+}  // namespace server::test
