@@ -3,7 +3,8 @@
 # latency percentiles of the name check (10002) and of progress-record saves (70002),
 # beside the trivial "/koruma/version.txt", against one server in one run.
 #   bench/server/load.sh [BUILD_DIR] [SECONDS_PER_ENDPOINT] [CONNECTIONS]
-# Needs wrk and curl. Prints one "RESULT" line per endpoint and fails when any
+# SUNBUN_LOAD_DB=postgresql://... runs the server on that (empty) PostgreSQL
+# database instead of SQLite. Needs wrk and curl. Prints one "RESULT" line per endpoint and fails when any
 # request failed (connection error, time-out or a status other than 2xx).
 set -euo pipefail
 
@@ -28,8 +29,10 @@ head -c 300 /dev/urandom | tr -dc 'A-Za-z0-9' | head -c 48 > "$work/token.key"
 port=$((20000 + RANDOM % 20000))
 base=http://127.0.0.1:$port
 
-echo "password-123" | "$bin" account add load@example.com --data "$work/data" --pbkdf2-iterations 1000 >/dev/null
-"$bin" serve --listen 127.0.0.1:$port --data "$work/data" --api-key-file "$work/api.key" \
+db=()
+[ -n "${SUNBUN_LOAD_DB:-}" ] && db=(--db "$SUNBUN_LOAD_DB")
+echo "password-123" | "$bin" account add load@example.com --data "$work/data" "${db[@]}" --pbkdf2-iterations 1000 >/dev/null
+"$bin" serve --listen 127.0.0.1:$port --data "$work/data" "${db[@]}" --api-key-file "$work/api.key" \
     --secret-file "$work/token.key" --threads 64 --log-file "$work/server.log" &
 server_pid=$!
 for _ in $(seq 100); do curl -sf "$base/koruma/version.txt" >/dev/null && break; sleep 0.05; done
@@ -72,7 +75,7 @@ run() {  # label path [body-file]
     echo "$out" | grep '^RESULT'
     echo "$out" | grep -q 'errors=0$' || failed=1
 }
-echo "sunbun-server load, ${seconds}s per endpoint, $connections connections, $(nproc) cores, SQLite"
+echo "sunbun-server load, ${seconds}s per endpoint, $connections connections, $(nproc) cores, $([ -n "${SUNBUN_LOAD_DB:-}" ] && echo PostgreSQL || echo SQLite)"
 run version.txt /koruma/version.txt
 run 10002-check-name /koruma/API/ "$work/check.body"
 run 70002-save /koruma/API/ "$work/save.body"
