@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -17,6 +18,7 @@
 #include "engine/core/Paths.h"
 #include "engine/core/StoredSettings.h"
 #include "engine/core/World.h"
+#include "engine/ui/InputScript.h"
 
 namespace {
 
@@ -31,6 +33,8 @@ constexpr const char* kUsage = R"(usage: sunbun [options]
   --config FILE       configuration file (default: $XDG_CONFIG_HOME/sunbun/config.json)
   --data-dir DIR      persistent data folder (settings, saves, content cache)
   --log FILE          also append the log to FILE
+  --script FILE       play timed input lines from FILE (keys, tilt, swipes, clicks, typing, dump, quit)
+  --dump-at T         print the state of the screen after T seconds
   --help              show this text
 
 The configuration file is JSON; keys it may hold: "dataDir", "persistentDir", "seed".
@@ -47,6 +51,8 @@ struct Options {
     std::optional<std::string> configFile;
     std::optional<std::string> dataDir;
     std::optional<std::string> logFile;
+    std::optional<std::string> scriptFile;
+    std::vector<double> dumpAt;
     bool help = false;
 };
 
@@ -103,11 +109,17 @@ sb::Result<Options> parseArgs(int argc, char** argv) {
             uint64_t s;
             if (!v || !parseNumber(*v, s)) return sb::Error{"--seed needs a whole number"};
             o.seed = s;
-        } else if (a == "--config" || a == "--data-dir" || a == "--log") {
+        } else if (a == "--dump-at") {
+            auto v = need(a);
+            double t;
+            if (!v || !parseNumber(*v, t) || t < 0) return sb::Error{"--dump-at needs a time in seconds, 0 or more"};
+            o.dumpAt.push_back(t);
+        } else if (a == "--config" || a == "--data-dir" || a == "--log" || a == "--script") {
             auto v = need(a);
             if (!v) return v.error();
             if (v->empty()) return sb::Error{std::string(a) + " needs a non-empty path"};
-            (a == "--config" ? o.configFile : a == "--data-dir" ? o.dataDir : o.logFile) = std::string(*v);
+            (a == "--config" ? o.configFile : a == "--data-dir" ? o.dataDir : a == "--log" ? o.logFile : o.scriptFile) =
+                std::string(*v);
         } else {
             return sb::Error{"unknown option " + std::string(a) + " (see --help)"};
         }
@@ -180,6 +192,14 @@ int main(int argc, char** argv) {
     world.setSettings(std::make_unique<sb::StoredSettings>(paths.persistentDir / "settings.json"));
     world.registerScene(0, "Boot", [](sb::World&) {});
     if (!opt.headless) sb::Log::info("this build has no window; running headless");
+    if (opt.scriptFile) {
+        // A bad script is refused before the first frame.
+        if (auto r = sb::installScript(world, *opt.scriptFile, std::cout); !r) {
+            std::fprintf(stderr, "sunbun: %s\n", r.error().message.c_str());
+            return 2;
+        }
+    }
+    for (double t : opt.dumpAt) sb::scheduleDump(world, t, std::cout);
     if (auto r = world.loadSceneNow(0); !r) return 1;
 
     sb::LoopOptions loop;
