@@ -14,7 +14,7 @@ class Rigidbody;
 class Transform;
 
 struct ContactPoint {
-    glm::vec3 point{0.0f};   // world position, midway between the two surfaces
+    glm::vec3 point{0.0f};   // world position on the other collider's surface
     glm::vec3 normal{0.0f};  // unit, pointing from the other collider towards this one
     float separation = 0;    // negative while the shapes overlap
     Collider* thisCollider = nullptr;

@@ -104,7 +104,6 @@ struct PhysicsWorld::Impl {
     explicit Impl(PhysicsWorld& o) : owner(o) {
         world.setForceUpdateAllAabbs(false);  // moved static parts are updated one by one
         world.getPairCache()->setOverlapFilterCallback(&filter);
-        world.getSolverInfo().m_splitImpulse = true;
         gCompoundChildShapePairCallback = childPairFilter;
         gCompoundCompoundChildShapePairCallback = childPairFilter;
         gContactAddedCallback = contactAdded;
@@ -152,7 +151,7 @@ struct PhysicsWorld::Impl {
     void raiseEvents();
     glm::vec3 velocityOf(const Group* g) const {
         if (!g || !g->isBody()) return glm::vec3(0.0f);
-        return toGlm(g->body()->getLinearVelocity());
+        return g->velocityBeforeStep;
     }
     void forget(ColliderEntry& e);  // drop from touch lists without callbacks
 };
@@ -618,7 +617,7 @@ void PhysicsWorld::Impl::raiseEvents() {
                     const btManifoldPoint& pt = m->getContactPoint(k);
                     if (pt.getDistance() >= kContactSlop) continue;
                     ContactPoint cp;
-                    cp.point = toGlm((pt.m_positionWorldOnA + pt.m_positionWorldOnB) * btScalar(0.5));
+                    cp.point = toGlm(selfIs0 ? pt.m_positionWorldOnB : pt.m_positionWorldOnA);
                     // Bullet's normal points from body 1 towards body 0.
                     cp.normal = toGlm(selfIs0 ? pt.m_normalWorldOnB : -pt.m_normalWorldOnB);
                     cp.separation = pt.getDistance();
@@ -677,8 +676,10 @@ void PhysicsWorld::fixedStep(double dt) {
     Impl& im = *m_impl;
     im.syncIn();
     for (auto& gp : im.groups) {
-        if (gp->kind != GroupKind::Dynamic || !gp->rb) continue;
+        if (!gp->isBody()) continue;
         btRigidBody* b = gp->body();
+        gp->velocityBeforeStep = toGlm(b->getLinearVelocity());
+        if (gp->kind != GroupKind::Dynamic || !gp->rb) continue;
         if (gp->rb->m_drag > 0) b->setLinearVelocity(b->getLinearVelocity() / btScalar(1 + gp->rb->m_drag * dt));
         if (gp->rb->m_angularDrag > 0)
             b->setAngularVelocity(b->getAngularVelocity() / btScalar(1 + gp->rb->m_angularDrag * dt));
