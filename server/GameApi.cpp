@@ -199,13 +199,30 @@ bool GameApi::checkIdToken(const Form& form, std::string& email, Reply& refusal)
     return true;
 }
 
+sb::Result<std::vector<bool>> GameApi::judgeDay(const User& user, int64_t day, const DayRecord& record) {
+    const auto missions = splitIds(record.missions);
+    const auto progress = progressOf(record);
+    std::vector<bool> finished;
+    std::string flags;
+    for (size_t i = 0; i < missions.size(); ++i) {
+        const bool before = i < record.finished.size() && record.finished[i] == '1';
+        finished.push_back(before || game::isDailyMissionFinished(missions[i], progress));
+        flags.push_back(finished.back() ? '1' : '0');
+    }
+    if (flags != record.finished) {
+        if (auto r = m_store.putFinished(user.id, day, flags); !r) return r.error();
+    }
+    return finished;
+}
+
 sb::Result<void> GameApi::fillDay(const User& user, std::vector<int32_t>& missions, std::vector<bool>& finished) {
-    auto day = m_store.ensureDay(user.id, dayOf(m_config.clock()), joinIds(drawDailyMissions()));
-    if (!day) return day.error();
-    missions = splitIds(day->missions);
-    const auto progress = progressOf(*day);
-    finished.clear();
-    for (int32_t id : missions) finished.push_back(game::isDailyMissionFinished(id, progress));
+    const int64_t day = dayOf(m_config.clock());
+    auto record = m_store.ensureDay(user.id, day, joinIds(drawDailyMissions()));
+    if (!record) return record.error();
+    missions = splitIds(record->missions);
+    auto judged = judgeDay(user, day, *record);
+    if (!judged) return judged.error();
+    finished = std::move(judged.value());
     return {};
 }
 
@@ -420,6 +437,10 @@ Reply GameApi::saveDay(const Form& form) {
     auto ensured = m_store.ensureDay(user->id, day, joinIds(drawDailyMissions()));
     if (!ensured) return internalError(ensured.error());
     if (auto r = m_store.putProgress(user->id, day, progress->text); !r) return internalError(r.error());
+    // Judge now: a later save may lower a counter (the last run's distance) again.
+    DayRecord saved = *ensured;
+    saved.progress = progress->text;
+    if (auto judged = judgeDay(*user, day, saved); !judged) return internalError(judged.error());
     return message(201, "day saved");
 }
 

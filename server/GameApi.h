@@ -60,6 +60,9 @@ private:
 
     // Today's draw and finished flags of a user, drawing the missions when needed.
     sb::Result<void> fillDay(const User& user, std::vector<int32_t>& missions, std::vector<bool>& finished);
+    // Judges the day's missions on its stored progress; a mission once finished stays
+    // finished for the day, so newly finished ones are stored.
+    sb::Result<std::vector<bool>> judgeDay(const User& user, int64_t day, const DayRecord& record);
     std::string loginData(const User& user, const std::string& accessToken, const std::vector<int32_t>& missions,
                           const std::vector<bool>& finished);
 

@@ -64,6 +64,10 @@ CREATE TABLE runs (
     at BIGINT NOT NULL
 );
 )",
+    // Finished flags of the day's missions, kept once earned: "1010" for four missions.
+    R"(
+ALTER TABLE days ADD COLUMN finished TEXT NOT NULL DEFAULT ''
+)",
 };
 
 std::string forDialect(std::string sql, Dialect dialect) {
@@ -82,6 +86,8 @@ std::vector<std::string> statements(const std::string& script) {
         if (s.find_first_not_of(" \n\t") != std::string::npos) out.push_back(s);
         start = end + 1;
     }
+    std::string rest = script.substr(start);
+    if (rest.find_first_not_of(" \n\t") != std::string::npos) out.push_back(rest);
     return out;
 }
 
@@ -238,13 +244,15 @@ sb::Result<std::optional<std::string>> Store::getSave(int64_t userId) {
 }
 
 static const char* kDaySelect =
-    "SELECT missions, progress, scan_character, scan_collection, scan_gadget FROM days WHERE user_id = $1 AND day = $2";
+    "SELECT missions, progress, scan_character, scan_collection, scan_gadget, finished FROM days "
+    "WHERE user_id = $1 AND day = $2";
 
 static DayRecord toDay(const SqlRow& r) {
     DayRecord d;
     d.missions = r.text(0);
     if (!r.isNull(1)) d.progress = r.text(1);
     d.scans = {r.integer(2), r.integer(3), r.integer(4)};
+    d.finished = r.text(5);
     return d;
 }
 
@@ -275,6 +283,14 @@ sb::Result<void> Store::putProgress(int64_t userId, int64_t day, const std::stri
     if (!lease) return lease.error();
     auto r = (*lease)->query("UPDATE days SET progress = $1 WHERE user_id = $2 AND day = $3",
                              {progressText, userId, day});
+    if (!r) return r.error();
+    return {};
+}
+
+sb::Result<void> Store::putFinished(int64_t userId, int64_t day, const std::string& finished) {
+    auto lease = m_db.acquire();
+    if (!lease) return lease.error();
+    auto r = (*lease)->query("UPDATE days SET finished = $1 WHERE user_id = $2 AND day = $3", {finished, userId, day});
     if (!r) return r.error();
     return {};
 }

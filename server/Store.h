@@ -37,6 +37,7 @@ struct DayRecord {
     std::string missions;                 // "3,17,22,5": the day's draw
     std::optional<std::string> progress;  // JSON text of the day's progress as last saved
     std::array<int64_t, 3> scans{};       // cards registered that day: character, collection, gadget
+    std::string finished;                 // "1010": missions already finished that day, in draw order
 };
 
 struct LeaderboardRow {
@@ -73,6 +74,7 @@ public:
     sb::Result<DayRecord> ensureDay(int64_t userId, int64_t day, const std::string& missions);
     sb::Result<std::optional<DayRecord>> getDay(int64_t userId, int64_t day);
     sb::Result<void> putProgress(int64_t userId, int64_t day, const std::string& progressText);
+    sb::Result<void> putFinished(int64_t userId, int64_t day, const std::string& finished);
     // kind: 0 character, 1 collection, 2 gadget.
     sb::Result<void> addScan(int64_t userId, int64_t day, int kind, int markerId, int64_t now);
 

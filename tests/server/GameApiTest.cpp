@@ -297,6 +297,8 @@ TEST_P(GameApiTest, FinishedFlagsFollowTheStoredDayAndCardCounts) {
     ASSERT_EQ(after.missions, l.missions);
     for (size_t i = 0; i < 4; ++i) EXPECT_EQ(after.finished[i], l.missions[i] <= 22) << "mission " << l.missions[i];
 
+    // A mission once finished stays finished for the day, whatever later saves hold.
+    ASSERT_EQ(saveDay(after, fullDay(0)).status, 201);
     for (int k = 0; k < 5; ++k) {
         for (int card : {k, 120 + k, 172 + k}) ASSERT_EQ(scan(after, card).status, 200);
     }
