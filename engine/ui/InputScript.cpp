@@ -189,7 +189,7 @@ Result<InputScript> InputScript::load(const std::filesystem::path& file) {
 
 // ---------------------------------------------------------------- player
 
-ScriptPlayer::ScriptPlayer(World& world, std::ostream& out) : m_world(world), m_out(out) {}
+ScriptPlayer::ScriptPlayer(World& world, std::ostream& out) : m_world(world), m_out(&out) {}
 
 void ScriptPlayer::add(const InputScript& script) {
     m_source = script.source();
@@ -271,7 +271,7 @@ void ScriptPlayer::run(const ScriptCommand& c) {
         break;
     }
     case ScriptCommand::Kind::Dump: {
-        std::ostream& out = c.out ? *c.out : m_out;
+        std::ostream& out = c.out ? *c.out : *m_out;
         out << dumpScene(m_world) << std::flush;
         break;
     }
@@ -315,6 +315,7 @@ Result<void> installScript(World& world, const std::filesystem::path& file, std:
     UiSystem::install(world);
     ScriptPlayer* player = world.subsystem<ScriptPlayer>();
     if (!player) player = &world.addSubsystem<ScriptPlayer>(world, out);
+    player->setOutput(out);
     player->add(*script);
     return {};
 }

@@ -73,6 +73,8 @@ public:
     // Adds the script's commands to those waiting.
     void add(const InputScript& script);
     void addDump(double at, std::ostream& out);
+    // Where the script's own dumps go.
+    void setOutput(std::ostream& out) { m_out = &out; }
     bool finished() const;   // every command has run and nothing is held
     int failures() const { return m_failures; }
 
@@ -91,7 +93,7 @@ private:
     void fail(const ScriptCommand& c, const std::string& what);
 
     World& m_world;
-    std::ostream& m_out;
+    std::ostream* m_out;
     std::string m_source = "script";
     std::vector<ScriptCommand> m_commands;  // by time, then order added
     size_t m_next = 0;

@@ -31,7 +31,7 @@ public:
     void setValue(float v);
     float getValue() const { return value; }
 
-    void awake() override { showValue(); }
+    void start() override { showValue(); }
     void appendDumpText(std::string& out) const override;
 
     float value = 0;         // 0..1; set directly only while building (fires nothing)

@@ -14,16 +14,25 @@ GameObject* UiScrollView::contentObject() const {
 
 void UiScrollView::awake() {
     if (auto* w = getComponent<UiWidget>()) w->clipChildren = true;
-    if (GameObject* c = contentObject()) m_restPosition = c->transform().localPosition();
+}
+
+void UiScrollView::keepRestPosition() {
+    if (m_haveRest) return;
+    if (GameObject* c = contentObject()) {
+        m_restPosition = c->transform().localPosition();
+        m_haveRest = true;
+    }
 }
 
 void UiScrollView::resetPosition() {
+    keepRestPosition();
     if (GameObject* c = contentObject()) c->transform().setLocalPosition(m_restPosition);
 }
 
 void UiScrollView::onDrag(const PointerEvent& e) {
     GameObject* c = contentObject();
     if (!c || !e.canvas) return;
+    keepRestPosition();
     const Screen screen = screenOf(world());
     Transform* parent = c->transform().parent();
     if (!parent) return;

@@ -1,7 +1,7 @@
 #pragma once
 // A window onto content larger than itself: dragging inside it moves `content`
 // (its first child when not set) along the allowed axes; resetPosition puts the
-// content back where it was when the view woke. Needs a widget on its own object:
+// content back where it was when the view started. Needs a widget on its own object:
 // that rectangle is the view (touches outside it do not reach the content).
 // There is no momentum or edge spring: the content stays where the drag left it.
 
@@ -25,6 +25,7 @@ public:
     GameObject* contentObject() const;
 
     void awake() override;
+    void start() override { keepRestPosition(); }
     bool handlesDrag() const override { return true; }
     void onDrag(const PointerEvent& e) override;
 
@@ -32,7 +33,9 @@ public:
     Ref<GameObject> content;
 
 private:
-    glm::vec3 m_restPosition{0};  // content's local position at awake
+    void keepRestPosition();
+    glm::vec3 m_restPosition{0};  // content's local position when the view started
+    bool m_haveRest = false;
 };
 
 }  // namespace sb

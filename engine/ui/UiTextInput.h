@@ -33,7 +33,7 @@ public:
     bool selected() const { return m_selected; }
     void setSelected(bool s) { m_selected = s && isEnabled; }
 
-    void awake() override { showText(); }
+    void start() override { showText(); }
     void update() override;
     void onDisable() override { m_selected = false; }
     void onPointerClick(const PointerEvent&) override { setSelected(true); }

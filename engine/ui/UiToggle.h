@@ -27,7 +27,7 @@ public:
     void setValue(bool on);
     void setIsEnabled(bool v) { isEnabled = v; }
 
-    void awake() override { showCheckmark(); }
+    void start() override { showCheckmark(); }
     void onPointerClick(const PointerEvent&) override;
     void appendDumpText(std::string& out) const override;
 
