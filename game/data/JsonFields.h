@@ -151,7 +151,8 @@ std::string readInteger(const ordered_json& j, I& out, const std::string& path) 
         double v = j.get<double>();
         // 100.0 is the integer 100; 100.5 is not an integer at all.
         if (!std::isfinite(v) || v != std::trunc(v)) return wrongType(path, "a whole number", j);
-        if (v < static_cast<double>(Limits::min()) || v > static_cast<double>(Limits::max()))
+        // max + 1 is exact in a double for every integer width, max itself may not be.
+        if (v < static_cast<double>(Limits::min()) || v >= static_cast<double>(Limits::max()) + 1.0)
             return "key \"" + path + "\" is out of range";
         out = static_cast<I>(v);
         return {};
@@ -192,7 +193,9 @@ std::string read(const ordered_json& j, V& out, const std::string& path) {
         return readInteger(j, out, path);
     } else if constexpr (std::is_floating_point_v<V>) {
         if (!j.is_number()) return wrongType(path, "a number", j);
-        out = static_cast<V>(j.get<double>());
+        const double v = j.get<double>();
+        if (std::fabs(v) > static_cast<double>(std::numeric_limits<V>::max())) return "key \"" + path + "\" is out of range";
+        out = static_cast<V>(v);
         return {};
     } else if constexpr (std::is_same_v<V, std::string>) {
         if (!j.is_string()) return wrongType(path, "a string", j);

@@ -172,6 +172,12 @@ TEST(JsonRead, UnknownKeysAreIgnoredAndNumbersAreTolerant) {
     ASSERT_TRUE(big.ok());
     EXPECT_EQ(big->durationPlay, 9007199254740993LL);
     EXPECT_EQ(big->totalDistance, 1000.0f);
+
+    auto edge = fromJson<ResultDataGame>(R"({"areaid":-2147483648.0,"durationPlay":9.3e18})");
+    EXPECT_FALSE(edge.ok());  // beyond int64: refused, not wrapped
+    auto low = fromJson<ResultDataGame>(R"({"areaid":-2147483648.0})");
+    ASSERT_TRUE(low.ok());
+    EXPECT_EQ(low->areaid, -2147483648LL);
 }
 
 TEST(JsonRead, MalformedTextIsAnErrorNamingTheKey) {
@@ -190,6 +196,8 @@ TEST(JsonRead, MalformedTextIsAnErrorNamingTheKey) {
         {"{\"UserPowerups\":[{\"Unlocked\":1}]}", "UserPowerups[0].Unlocked"},
         {"{\"Collections\":{\"Tools\":[1,\"1\"]}}", "Collections.Tools[1]"},
         {"{\"AreaUnlock\":[4294967296]}", "AreaUnlock[0]"},
+        {"{\"AreaUnlock\":[2147483648.0]}", "AreaUnlock[0]"},
+        {"{\"UserCharacter\":[{\"HealthPoint\":1e300}]}", "UserCharacter[0].HealthPoint"},
         {"{\"AchivementUser\":[]}", "AchivementUser"},
     };
     for (const Case& c : cases) {

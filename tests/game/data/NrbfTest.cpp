@@ -207,6 +207,12 @@ TEST(NrbfRead, RefusesDamagedStreams) {
         cases.push_back({"huge run of nulls", b.u8(11).s});
     }
     {
+        Bytes b;  // each array is small on disk but claims the largest length
+        b.header();
+        for (int i = 1; i <= 5; ++i) b.u8(16).i32(i).i32(static_cast<std::int32_t>(kMaxArrayLength)).u8(14).i32(static_cast<std::int32_t>(kMaxArrayLength));
+        cases.push_back({"more values than the budget", b.u8(11).s});
+    }
+    {
         Bytes b;
         b.header().u8(16).i32(1).i32(2).u8(13).u8(3);
         cases.push_back({"null run past the array end", b.u8(11).s});
