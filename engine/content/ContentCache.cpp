@@ -1,0 +1,101 @@
+#include "engine/content/ContentCache.h"
+
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+#include <unistd.h>
+
+#include "engine/content/Sha256.h"
+
+namespace fs = std::filesystem;
+
+namespace sb {
+
+namespace {
+constexpr std::string_view kTempMarker = ".tmp-";
+
+std::optional<std::string> readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string bytes;
+    in.seekg(0, std::ios::end);
+    const auto size = in.tellg();
+    if (size < 0) return std::nullopt;
+    bytes.resize(static_cast<size_t>(size));
+    in.seekg(0);
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!in) return std::nullopt;
+    return bytes;
+}
+}  // namespace
+
+Result<void> ContentCache::prepare() const {
+    std::error_code ec;
+    fs::create_directories(m_folder, ec);
+    if (ec) return Error{"content cache: cannot create " + m_folder.string() + ": " + ec.message()};
+    for (const auto& entry : fs::directory_iterator(m_folder, ec))
+        if (entry.path().filename().string().find(kTempMarker) != std::string::npos) fs::remove(entry.path(), ec);
+    return {};
+}
+
+fs::path ContentCache::packPath(const CataloguePack& pack) const { return m_folder / (pack.sha256 + ".pack"); }
+
+bool ContentCache::has(const CataloguePack& pack) const {
+    std::error_code ec;
+    const auto size = fs::file_size(packPath(pack), ec);
+    return !ec && static_cast<int64_t>(size) == pack.size;
+}
+
+Result<void> ContentCache::writeAtomically(const fs::path& target, std::string_view bytes) const {
+    static std::atomic<unsigned> counter{0};
+    const fs::path temp = target.string() + std::string(kTempMarker) + std::to_string(::getpid()) + "-" +
+                          std::to_string(counter.fetch_add(1));
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.flush();
+        if (!out) {
+            std::error_code ec;
+            fs::remove(temp, ec);
+            return Error{"content cache: cannot write " + temp.string() + " (disk full or no permission?)"};
+        }
+    }
+    std::error_code ec;
+    fs::rename(temp, target, ec);
+    if (ec) {
+        fs::remove(temp, ec);
+        return Error{"content cache: cannot move a download into " + target.string() + ": " + ec.message()};
+    }
+    return {};
+}
+
+Result<void> ContentCache::store(const CataloguePack& pack, std::string_view bytes) const {
+    if (static_cast<int64_t>(bytes.size()) != pack.size)
+        return Error{"pack \"" + pack.name + "\" arrived with " + std::to_string(bytes.size()) + " bytes instead of " +
+                     std::to_string(pack.size) + " (cut short or replaced on the server)"};
+    if (sha256Hex(bytes) != pack.sha256)
+        return Error{"pack \"" + pack.name + "\" arrived damaged: its SHA-256 does not match the catalogue"};
+    return writeAtomically(packPath(pack), bytes);
+}
+
+Result<std::string> ContentCache::read(const CataloguePack& pack) const {
+    const fs::path path = packPath(pack);
+    auto bytes = readFile(path);
+    if (!bytes) return Error{"pack \"" + pack.name + "\" is not in the content cache; download its label first"};
+    if (static_cast<int64_t>(bytes->size()) != pack.size || sha256Hex(*bytes) != pack.sha256) {
+        std::error_code ec;
+        fs::remove(path, ec);
+        return Error{"pack \"" + pack.name + "\" in the content cache was damaged and has been removed; download it again"};
+    }
+    return std::move(*bytes);
+}
+
+std::optional<std::string> ContentCache::readCatalogue() const { return readFile(m_folder / "catalogue.json"); }
+
+Result<void> ContentCache::writeCatalogue(std::string_view text) const {
+    return writeAtomically(m_folder / "catalogue.json", text);
+}
+
+}  // namespace sb
