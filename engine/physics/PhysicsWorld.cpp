@@ -939,6 +939,41 @@ struct SweepCallback final : btCollisionWorld::ClosestConvexResultCallback {
     }
 };
 
+// Solid surfaces overlapping a probe (the capsule grown by the skin width): how far
+// to push the probe out. (Bullet's contact test reports overlaps only.)
+struct RecoverCallback final : btCollisionWorld::ContactResultCallback {
+    const btCollisionObject* probe;
+    const Group* self;
+    uint32_t mask;
+    btVector3 push{0, 0, 0};
+    RecoverCallback(const btCollisionObject* p, const Group* s, uint32_t m) : probe(p), self(s), mask(m) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        if (!(static_cast<uint32_t>(proxy->m_collisionFilterGroup) & mask)) return false;
+        const Part* p = partOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+        return p && !p->trigger && p->group != self;
+    }
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
+                             const btCollisionObjectWrapper* w1, int, int) override {
+        const bool probeIs0 = w0->getCollisionObject() == probe;
+        const ColliderEntry* e = entryOf((probeIs0 ? w1 : w0)->getCollisionShape());
+        if (e && !((mask >> e->layer) & 1u)) return 0;
+        const btScalar depth = -cp.getDistance();
+        if (depth <= 0) return 0;
+        // Bullet's bridged results do not say reliably which body the normal faces:
+        // orient it towards the probe's centre.
+        btVector3 n = cp.m_normalWorldOnB;
+        const btVector3 mid = (cp.m_positionWorldOnA + cp.m_positionWorldOnB) * btScalar(0.5);
+        if (n.dot(probe->getWorldTransform().getOrigin() - mid) < 0) n = -n;
+        // the largest push needed along each axis, either way
+        for (int i = 0; i < 3; ++i) {
+            const btScalar d = n[i] * depth;
+            if (d > 0) push[i] = std::max(push[i], d);
+            else if (d < 0) push[i] = std::min(push[i], d);
+        }
+        return 0;
+    }
+};
+
 }  // namespace
 
 uint32_t PhysicsWorld::moveCharacter(CharacterController& cc, const glm::vec3& motion) {
@@ -974,6 +1009,17 @@ uint32_t PhysicsWorld::moveCharacter(CharacterController& cc, const glm::vec3& m
         flags |= n.y > 0.7f ? CollisionBelow : n.y < -0.7f ? CollisionAbove : CollisionSides;
         const glm::vec3 rest = remaining - dir * travel;
         remaining = rest - n * glm::dot(rest, n);  // slide along the surface
+    }
+    // Sweeps stop within a small tolerance of a surface: settle at the skin distance.
+    btCapsuleShape grown(r + skin, std::max(h - 2 * r, 0.0f));
+    btCollisionObject probe;
+    probe.setCollisionShape(&grown);
+    for (int iteration = 0; iteration < 3; ++iteration) {
+        probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), toBt(pos + offset)));
+        RecoverCallback cb(&probe, self, mask);
+        im.world.contactTest(&probe, cb);
+        if (cb.push.length2() < 1e-10f) break;
+        pos += toGlm(cb.push);
     }
     t.setPosition(pos);
     return flags;

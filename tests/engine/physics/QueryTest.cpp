@@ -1,0 +1,93 @@
+#include <algorithm>
+
+#include "tests/engine/physics/PhysicsFixture.h"
+
+namespace sbtest {
+namespace {
+
+using sb::QueryTriggers;
+
+TEST_F(PhysicsTest, RaycastHonoursDistanceLayerMaskAndTriggers) {
+    box("Sensor", {0, 0, 2}, {1, 1, 1}, true);
+    box("Near", {0, 0, 5}, {1, 1, 1});
+    sb::GameObject* far = box("Far", {0, 0, 10}, {1, 1, 1});
+    far->setLayer(3);
+    box("Hidden", {0, 0, 1}, {1, 1, 0.5f})->setLayer(sb::kIgnoreRaycastLayer);
+    struct Case {
+        float maxDistance;
+        uint32_t mask;
+        QueryTriggers triggers;
+        const char* hit;  // nullptr: no hit
+        float distance;
+    } cases[] = {
+        {1.0f, sb::kDefaultRaycastLayers, QueryTriggers::Collide, nullptr, 0},
+        {3.0f, sb::kDefaultRaycastLayers, QueryTriggers::Collide, "Sensor", 1.5f},
+        {3.0f, sb::kDefaultRaycastLayers, QueryTriggers::Ignore, nullptr, 0},
+        {100.0f, sb::kDefaultRaycastLayers, QueryTriggers::Ignore, "Near", 4.5f},
+        {100.0f, 1u << 3, QueryTriggers::Collide, "Far", 9.5f},
+        {9.4f, 1u << 3, QueryTriggers::Collide, nullptr, 0},
+        {100.0f, 0, QueryTriggers::Collide, nullptr, 0},
+        {100.0f, sb::kAllLayers, QueryTriggers::Collide, "Hidden", 0.75f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.maxDistance << " mask " << c.mask);
+        auto hit = physics.raycast({0, 0, 0}, {0, 0, 2}, c.maxDistance, c.mask, c.triggers);
+        if (!c.hit) {
+            EXPECT_FALSE(hit.has_value());
+            continue;
+        }
+        ASSERT_TRUE(hit.has_value());
+        EXPECT_EQ(hit->gameObject().name(), c.hit);
+        EXPECT_NEAR(hit->distance, c.distance, 1e-3f);
+        EXPECT_NEAR(hit->point.z, c.distance, 1e-3f);
+        EXPECT_NEAR(hit->normal.z, -1.0f, 1e-3f);
+    }
+}
+
+TEST_F(PhysicsTest, RaycastFindsChildrenOfAMovedRootWhereTheyAreNow) {
+    sb::GameObject* root = world.createObject("Piece");
+    sb::GameObject* a = box("A", {-2, 0, 0}, {1, 1, 1}, false, root);
+    box("B", {2, 0, 0}, {1, 1, 1}, false, root);
+    run(1);
+    auto down = [&](float x) { return physics.raycast({x, 5, 0}, {0, -1, 0}, 10); };
+    ASSERT_TRUE(down(2));
+    EXPECT_EQ(down(2)->gameObject().name(), "B");
+    root->transform().setPosition({0, 0, 3});  // no step in between
+    EXPECT_FALSE(down(2));
+    a->transform().setLocalPosition({2, 1, -3});  // moved within the root: now at (2, 1, 0)
+    auto hit = down(2);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->collider, a->getComponent<sb::Collider>());
+    EXPECT_NEAR(hit->distance, 3.5f, 1e-3f);
+    EXPECT_EQ(hit->rigidbody, nullptr);
+}
+
+TEST_F(PhysicsTest, OverlapSphereFindsExactlyTheShapesWithinTheRadius) {
+    sb::GameObject* inside = ball("Inside", {0.5f, 0, 0}, 0.2f);
+    sb::GameObject* touching = box("Reaching", {0, 0, 2.4f}, {1, 1, 1});  // nearest face at 1.9
+    box("Corner", {2.1f, 2.1f, 0}, {1, 1, 1});  // its box overlaps the sphere's box; its nearest edge is 2.26 away
+    box("Far", {0, 5, 0}, {1, 1, 1});
+    box("OtherLayer", {0, -1, 0}, {1, 1, 1})->setLayer(5);
+    sb::GameObject* sensor = ball("Sensor", {-1, 0, 0}, 0.5f, true);
+    sb::GameObject* mover = ball("Mover", {0, 0, -1.5f}, 0.4f);
+    body(mover, 1, false);
+
+    auto names = [&](uint32_t mask, QueryTriggers triggers) {
+        std::vector<std::string> out;
+        for (sb::Collider* c : physics.overlapSphere({0, 0, 0}, 2.0f, mask, triggers))
+            out.push_back(c->gameObject().name());
+        return out;
+    };
+    const uint32_t notFive = ~(1u << 5);
+    EXPECT_EQ(names(notFive, QueryTriggers::Collide),
+              (std::vector<std::string>{"Inside", "Reaching", "Sensor", "Mover"}));
+    EXPECT_EQ(names(notFive, QueryTriggers::Ignore), (std::vector<std::string>{"Inside", "Reaching", "Mover"}));
+    EXPECT_EQ(names(1u << 5, QueryTriggers::Collide), std::vector<std::string>{"OtherLayer"});
+    touching->transform().setPosition({0, 0, 2.6f});  // nearest face at 2.1
+    inside->setActive(false);
+    EXPECT_EQ(names(notFive, QueryTriggers::Collide), (std::vector<std::string>{"Sensor", "Mover"}));
+    (void)sensor;
+}
+
+}  // namespace
+}  // namespace sbtest
