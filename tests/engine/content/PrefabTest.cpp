@@ -1,0 +1,153 @@
+// Prefab files: reading into templates, instantiating them, writing them back, and
+// refusing bad files with their location.
+
+#include "engine/content/Prefab.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "engine/core/World.h"
+#include "tests/engine/content/ContentTestSupport.h"
+
+namespace sb {
+namespace {
+
+using ::testing::HasSubstr;
+using test::Mood;
+using test::TestMarker;
+using test::TestMover;
+
+const char* kRunner = R"({
+  "name": "PLY_Test", "tag": "Player", "layer": 8,
+  "transform": {"position": [1, 2, 3], "rotation": [0, 90, 0], "scale": [2, 2, 2]},
+  "components": [{"type": "TestMover", "fields": {
+      "speed": 2.5, "jumps": 3, "flying": true, "label": "runner", "offset": [0, 0.5, -1],
+      "tint": [1, 0.5, 0.25, 1], "mood": 3, "lanes": [-2, 0, 2],
+      "target": {"path": "Body/Hand"}, "peer": {"path": "Shadow", "component": "TestMover"},
+      "greeting": {"asset": "Hello"}}}],
+  "children": [
+    {"name": "Body", "children": [{"name": "Hand", "transform": {"position": [0.5, 0, 0]}}]},
+    {"name": "Shadow", "active": false, "components": [
+        {"type": "TestMover", "enabled": false, "fields": {"target": {"path": ""}}},
+        {"type": "TestMarker", "fields": {"id": 7}}]}
+  ]})";
+
+TEST(Prefab, LoadsAndInstantiatesWithFieldsAndInternalReferences) {
+    auto read = readPrefab(kRunner, "runner.prefab");
+    ASSERT_TRUE(read) << read.error().message;
+    const GameObject& tmpl = *read.value();
+
+    World world;
+    GameObject* copy = world.instantiate(tmpl);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->tag(), "Player");
+    EXPECT_EQ(copy->layer(), 8);
+    EXPECT_EQ(copy->transform().localPosition(), glm::vec3(1, 2, 3));
+    EXPECT_EQ(copy->transform().localScale(), glm::vec3(2, 2, 2));
+    // 90 degrees about y turns forward (z) into right (x).
+    glm::vec3 forward = copy->transform().forward();
+    EXPECT_NEAR(forward.x, 1, 1e-5);
+    EXPECT_NEAR(forward.z, 0, 1e-5);
+
+    auto* mover = copy->getComponent<TestMover>();
+    ASSERT_NE(mover, nullptr);
+    EXPECT_FLOAT_EQ(mover->speed, 2.5f);
+    EXPECT_EQ(mover->jumps, 3);
+    EXPECT_TRUE(mover->flying);
+    EXPECT_EQ(mover->label, "runner");
+    EXPECT_EQ(mover->offset, glm::vec3(0, 0.5f, -1));
+    EXPECT_EQ(mover->tint, glm::vec4(1, 0.5f, 0.25f, 1));
+    EXPECT_EQ(mover->mood, Mood::Happy);
+    EXPECT_EQ(mover->lanes, (std::vector<float>{-2, 0, 2}));
+    EXPECT_EQ(mover->greeting.key, "Hello");
+
+    // References point into the copy, not into the template.
+    GameObject* hand = copy->find("Body/Hand");
+    GameObject* shadow = copy->find("Shadow");
+    ASSERT_TRUE(hand && shadow);
+    EXPECT_EQ(mover->target.get(), hand);
+    EXPECT_EQ(mover->peer.get(), shadow->getComponent<TestMover>());
+    EXPECT_EQ(shadow->getComponent<TestMover>()->target.get(), copy);
+    EXPECT_FALSE(shadow->activeSelf());
+    EXPECT_FALSE(shadow->getComponent<TestMover>()->enabled());
+    EXPECT_EQ(shadow->getComponent<TestMarker>()->id, 7);
+}
+
+TEST(Prefab, WriteThenReadGivesTheSameText) {
+    auto first = readPrefab(kRunner, "runner.prefab");
+    ASSERT_TRUE(first) << first.error().message;
+    const std::string text = writePrefabText(*first.value());
+    auto second = readPrefab(text, "written.prefab");
+    ASSERT_TRUE(second) << second.error().message;
+    EXPECT_EQ(writePrefabText(*second.value()), text);
+
+    // A live instance writes the same tree (its root name aside).
+    World world;
+    GameObject* copy = world.instantiate(*first.value());
+    copy->setName("PLY_Test");
+    EXPECT_EQ(writePrefabText(*copy), text);
+}
+
+TEST(Prefab, ReferencesLeavingTheTreeAreWrittenNull) {
+    World world;
+    GameObject* outside = world.createObject("Outside");
+    GameObject* root = world.createObject("Root");
+    auto* mover = root->addComponent<TestMover>();
+    mover->target = outside;
+    Json j = writePrefab(*root);
+    EXPECT_TRUE(j["components"][0]["fields"]["target"].is_null());
+}
+
+struct BadPrefab {
+    const char* what;
+    std::string text;
+    std::string expected;  // part of the error
+};
+
+class PrefabErrors : public ::testing::TestWithParam<BadPrefab> {};
+
+TEST_P(PrefabErrors, AreRefusedWithTheirLocation) {
+    auto r = readPrefab(GetParam().text, "bad.prefab");
+    ASSERT_FALSE(r) << GetParam().what;
+    EXPECT_THAT(r.error().message, HasSubstr("bad.prefab: "));
+    EXPECT_THAT(r.error().message, HasSubstr(GetParam().expected)) << r.error().message;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PrefabErrors,
+    ::testing::Values(
+        BadPrefab{"syntax", "{\"name\": \"A\",\n  \"tag\": }", "JSON syntax error at line 2, column 10"},
+        BadPrefab{"no name", R"({"tag": "x"})", "(root): \"name\" must be a non-empty string"},
+        BadPrefab{"unknown key", R"({"name": "A", "children": [{"name": "B", "colour": 1}]})",
+                  "A/B: unknown key \"colour\""},
+        BadPrefab{"unknown type", R"({"name": "A", "children": [{"name": "B", "components": [{"type": "Nope"}]}]})",
+                  "A/B: unknown component type \"Nope\""},
+        BadPrefab{"unknown field", R"({"name": "A", "components": [{"type": "TestMarker", "fields": {"idd": 1}}]})",
+                  "A: TestMarker: unknown field \"idd\"; its fields are id"},
+        BadPrefab{"wrong kind",
+                  R"({"name": "A", "children": [{"name": "B", "components": [{"type": "TestMover", "fields": {"lanes": [1, "x"]}}]}]})",
+                  "A/B: TestMover.lanes: item 1: expected a number"},
+        BadPrefab{"reference outside", R"({"name": "A", "components": [{"type": "TestMover", "fields": {"target": {"path": "Missing"}}}]})",
+                  "A: TestMover.target: reference to \"Missing\", which is not in this tree"},
+        BadPrefab{"bad asset", R"({"name": "A", "components": [{"type": "TestMover", "fields": {"greeting": "Hello"}}]})",
+                  "A: TestMover.greeting: expected null or an asset reference"},
+        BadPrefab{"layer", R"({"name": "A", "layer": 40})", "A: \"layer\" must be a whole number from 0 to 31"},
+        BadPrefab{"rotation", R"({"name": "A", "transform": {"rotation": [1, 2]}})", "A: transform \"rotation\""}),
+    [](const auto& info) {
+        std::string n = info.param.what;
+        for (char& c : n)
+            if (c == ' ') c = '_';
+        return n;
+    });
+
+TEST(Prefab, ComponentMissingOnAReferencedObjectNamesThePath) {
+    // "peer" wants a TestMover on the root; the root has only a TestMarker.
+    auto r = readPrefab(R"({"name": "A", "components": [{"type": "TestMarker"}],
+        "children": [{"name": "B", "components": [{"type": "TestMover", "fields": {"peer": {"path": ""}}}]}]})",
+                        "bad.prefab");
+    ASSERT_FALSE(r);
+    EXPECT_THAT(r.error().message, HasSubstr("bad.prefab: A/B: TestMover.peer: no component"));
+}
+
+}  // namespace
+}  // namespace sb
