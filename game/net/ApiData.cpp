@@ -1,6 +1,7 @@
 #include "game/net/ApiData.h"
 
 #include <cassert>
+#include <cmath>
 #include <utility>
 
 #include "engine/core/Log.h"
@@ -19,6 +20,18 @@ ApiConnection ApiConnection::of(sb::World& world, ApiSettings settings) {
     sb::WebClient* web = world.subsystem<sb::WebClient>();
     assert(web && "the program adds the WebClient subsystem before the online client is used");
     return ApiConnection{*web, std::move(settings), world.hasSettings() ? &world.settings() : nullptr};
+}
+
+sb::Result<void> checkApiSettings(const ApiSettings& settings) {
+    const std::string& url = settings.baseUrl;
+    if (url.rfind("https://", 0) != 0 && url.rfind("http://", 0) != 0)
+        return sb::Error{"API settings: the base URL \"" + url +
+                         "\" is not an http(s) address; set it to the game server's API address, "
+                         "for example https://HOST/koruma/API/"};
+    if (!std::isfinite(settings.timeoutSeconds) || settings.timeoutSeconds <= 0)
+        return sb::Error{"API settings: the request time-out must be a positive number of seconds (got " +
+                         std::to_string(settings.timeoutSeconds) + "); leave it out for the default of 15"};
+    return {};
 }
 
 std::string versionFileUrl(const ApiSettings& settings) {

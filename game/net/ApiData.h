@@ -59,8 +59,10 @@ public:
     using IntCallback = std::function<void(std::int32_t)>;
 
     // 10003, then 30004 for the leaderboard. The login data with the leaderboard
-    // filled in (left as the first reply had it when 30004 fails), or none when the
-    // server knows no such user (403, logged "NO USER AVAILABLE!") or the request failed.
+    // filled in (left as the first reply had it when 30004 fails or its reply cannot
+    // be read: the sign-in itself succeeded), or none when the server knows no such
+    // user (403, logged "NO USER AVAILABLE!") or the request failed (logged with its
+    // code; 0 when no answer came).
     static sb::Routine SignIn(ApiConnection api, std::string email, std::string g_token, LoginCallback finalRespon);
 
     // 10001. The new user's login data on 201, else none.

@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "engine/core/Result.h"
+
 namespace sb {
 class StoredSettings;
 class WebClient;
@@ -31,6 +33,11 @@ struct ApiConnection {
     // The World's WebClient (asserted to exist) and stored settings (when set up).
     static ApiConnection of(sb::World& world, ApiSettings settings);
 };
+
+// Settings as read from a configuration: a base URL that is an http(s) address and
+// a time-out that is a positive number of seconds (a zero or negative one would end
+// every request at once). The error names the setting and what to put there.
+sb::Result<void> checkApiSettings(const ApiSettings& settings);
 
 // The version file on the same server as the API: the API URL's scheme and host
 // followed by "/koruma/version.txt".

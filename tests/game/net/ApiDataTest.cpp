@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <optional>
 
@@ -434,6 +435,30 @@ TEST(VersionFileUrl, IsOnTheApisServer) {
     EXPECT_EQ(versionFileUrl(s), "https://games.example.com:8443/koruma/version.txt");
     s.baseUrl = "http://127.0.0.1:5000";
     EXPECT_EQ(versionFileUrl(s), "http://127.0.0.1:5000/koruma/version.txt");
+}
+
+TEST(CheckApiSettings, AcceptsHttpAddressesAndPositiveTimeOuts) {
+    struct Case {
+        std::string url;
+        double timeout;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"https://games.example.com/koruma/API/", 15, true},
+        {"http://127.0.0.1:8080/koruma/API/", 0.25, true},
+        {"", 15, false},
+        {"games.example.com/koruma/API/", 15, false},
+        {"ftp://games.example.com/", 15, false},
+        {"https://games.example.com/koruma/API/", 0, false},
+        {"https://games.example.com/koruma/API/", -3, false},
+        {"https://games.example.com/koruma/API/", std::nan(""), false},
+    };
+    for (const Case& c : cases) {
+        ApiSettings s;
+        s.baseUrl = c.url;
+        s.timeoutSeconds = c.timeout;
+        EXPECT_EQ(checkApiSettings(s).ok(), c.ok) << c.url << " " << c.timeout;
+    }
 }
 
 }  // namespace
