@@ -162,7 +162,10 @@ std::string readInteger(const ordered_json& j, I& out, const std::string& path) 
 
 template <JsonRecord R>
 std::string readRecord(const ordered_json& j, R& record, const std::string& path) {
-    if (!j.is_object()) return wrongType(path.empty() ? std::string("(top)") : path, "an object", j);
+    if (!j.is_object()) {
+        if (path.empty()) return std::string("the text must be a JSON object but is ") + typeName(j);
+        return wrongType(path, "an object", j);
+    }
     std::string error;
     std::apply(
         [&](const auto&... f) {

@@ -90,8 +90,8 @@ struct Null {};
 struct Ref {
     std::int32_t id;
 };
-// A member or element as read: a primitive, a string, a reference to an object of
-// the graph, or null.
+// A member or element as read: a primitive, a string (a string record written in
+// place reads as its text), a reference to an object of the graph, or null.
 using Value = std::variant<Null, bool, std::int64_t, std::uint64_t, double, std::string, Ref>;
 
 struct Object {

@@ -188,8 +188,8 @@ TEST(JsonRead, MalformedTextIsAnErrorNamingTheKey) {
     const Case cases[] = {
         {"", "not valid JSON"},
         {"{\"UserCharacter\":[", "not valid JSON"},
-        {"[1,2,3]", "an object"},
-        {"null", "an object"},
+        {"[1,2,3]", "must be a JSON object"},
+        {"null", "must be a JSON object"},
         {"{\"AreaUnlock\":5}", "AreaUnlock"},
         {"{\"UserCharacter\":[{},{\"Level\":\"x\"}]}", "UserCharacter[1].Level"},
         {"{\"UserCharacter\":[{\"Level\":1.5}]}", "UserCharacter[0].Level"},

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <ostream>
 #include <vector>
 
 #include "engine/core/Log.h"
@@ -75,6 +76,7 @@ struct LevelCase {
     std::array<int, 6> level;
     std::array<float, 6> health;
     bool takumoDefaulted;
+    friend void PrintTo(const LevelCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class UpdateLevelCases : public ::testing::TestWithParam<LevelCase> {};
@@ -131,6 +133,7 @@ struct ToolsCase {
     int gadgetIndex;
     int typeTool;
     int addedItemPerRun;
+    friend void PrintTo(const ToolsCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class UpdateToolsCases : public ::testing::TestWithParam<ToolsCase> {};
