@@ -1,0 +1,195 @@
+#pragma once
+// Draws the World into the window's GL 3.3 core context at frame step 6: every
+// active camera (lowest depth first) sees the active mesh renderers of its culling
+// mask with their materials (colour, texture, the first directional light and an
+// ambient term) and the particle systems; then every UI canvas is drawn on top
+// (sprites, labels, alpha, depth order as the UI's touch order, clipping).
+//
+// Shader registry: a material's shader NAME picks a GL program. Built in:
+//   "Standard"           lit: colour x texture x (ambient + light)
+//   "Unlit/Color", "Unlit/Texture", "Particles/Unlit", "UI/Default"   unlit
+//   "Bendo/CurveShader"  lit, and bends the world with distance d ahead of the
+//                        camera: x += _Curve_X * d^2, y -= _Curve_Z * d^2 (0 = flat)
+// addShader registers more (GLSL 330 core; see the uniform names below). An unknown
+// name is drawn with "Standard" (logged once). A program's float uniforms are the
+// material's float parameters of the same names, read every draw, so a parameter
+// or shader changed at run time shows from that frame on.
+//
+// Owned by the World as a subsystem (installed by runWindowed). It holds GL objects:
+// start() with the context current creates them, shutdown() (context still current)
+// frees them; outside start..shutdown render() draws nothing. Main thread only.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include <epoxy/gl.h>
+#include <glm/glm.hpp>
+
+#include "engine/core/Result.h"
+#include "engine/core/Subsystem.h"
+#include "platform/desktop/Font.h"
+#include "platform/desktop/SpriteAtlases.h"
+
+namespace sb {
+class Camera;
+class GameObject;
+class Light;
+class Material;
+class Mesh;
+class MeshRenderer;
+class ParticleSystem;
+class UiCanvas;
+class UiWidget;
+struct Texture;
+class World;
+}  // namespace sb
+
+namespace sb::desktop {
+
+// Uniforms a custom program may declare (all optional):
+//   mat4 uModel, uView, uProjection; mat3 uNormalMatrix; vec3 uCameraPosition;
+//   vec4 uColor; sampler2D uTexture; bool uHasTexture;
+//   vec3 uLightDirection (the way the light travels), uLightColor, uAmbient;
+//   float <any material parameter>.
+// Attributes: vec3 aPosition, vec3 aNormal, vec2 aUv.
+struct ShaderSource {
+    std::string vertex;
+    std::string fragment;
+};
+
+class Renderer final : public Subsystem {
+public:
+    explicit Renderer(World& world);
+    ~Renderer() override;
+
+    // Creates programs and buffers in the current context; the size is the drawable's.
+    Result<void> start(int width, int height);
+    // Frees every GL object (the context must still be current).
+    void shutdown();
+    bool started() const { return m_started; }
+    void setSize(int width, int height);
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+
+    // Registers (or replaces) the program drawn for a shader name. Needs start().
+    Result<void> addShader(const std::string& name, const ShaderSource& source);
+    bool hasShader(std::string_view name) const;
+
+    SpriteAtlases& atlases() { return m_atlases; }
+    glm::vec3 ambient{0.38f, 0.40f, 0.45f};  // light everywhere, added to the directional light
+
+    void render() override;
+
+    // What the last frame drew (for tests and the frame report).
+    struct FrameCounts {
+        int cameras = 0;
+        int meshes = 0;
+        int particles = 0;
+        int uiSprites = 0;
+        int uiLabels = 0;
+    };
+    const FrameCounts& lastFrame() const { return m_counts; }
+
+private:
+    struct Program {
+        GLuint id = 0;
+        GLint model = -1, view = -1, projection = -1, normalMatrix = -1, cameraPosition = -1;
+        GLint color = -1, texture = -1, hasTexture = -1;
+        GLint lightDirection = -1, lightColor = -1, ambient = -1;
+        std::vector<std::pair<std::string, GLint>> floats;  // material parameters
+    };
+    struct GpuMesh {
+        std::weak_ptr<const Mesh> source;
+        GLuint vao = 0, vbo = 0, ebo = 0;
+        GLsizei indexCount = 0;
+    };
+    struct GpuTexture {
+        std::weak_ptr<Texture> source;
+        GLuint id = 0;
+        bool failed = false;  // could not be decoded: drawn untextured
+    };
+    struct DrawItem {
+        const MeshRenderer* renderer;
+        const Material* material;
+        float viewDepth;
+        bool transparent;
+    };
+    struct UiVertex {
+        glm::vec2 position;  // pixels, origin bottom-left
+        glm::vec2 uv;
+        glm::vec4 color;
+    };
+    enum class UiMode : int { Flat = 0, Rgba = 1, Alpha = 2 };
+    struct UiItem {
+        int canvasOrder, panelDepth, widgetDepth, index;
+        const UiWidget* widget;
+        bool label;
+        glm::ivec4 clip;  // scissor x, y, w, h; w < 0 = none
+        const UiCanvas* canvas;
+    };
+    struct ParticleVertex {
+        glm::vec3 position;
+        glm::vec2 uv;
+        glm::vec4 color;
+    };
+
+    Result<Program> link(const std::string& name, const ShaderSource& source);
+    void collect();
+    void collectObject(GameObject& object);
+    void drawCamera(Camera& camera, bool first);
+    void drawMesh(const DrawItem& item, const glm::mat4& view, const glm::mat4& projection, const glm::vec3& eye);
+    void drawParticles(const Camera& camera, const glm::mat4& view, const glm::mat4& projection);
+    const Program& programFor(const Material* material);
+    GpuMesh* gpuMesh(const std::shared_ptr<const Mesh>& mesh);
+    GLuint gpuTexture(const std::shared_ptr<Texture>& texture);
+    void sweepCaches();
+
+    void drawUi();
+    void collectUi(GameObject& object, const UiCanvas& canvas, int panelDepth, glm::ivec4 clip, int& index);
+    void drawSprite(const UiItem& item);
+    void drawLabel(const UiItem& item);
+    void pushQuad(const glm::vec2 corners[4], glm::vec2 uvMin, glm::vec2 uvMax, const glm::vec4& color);
+    void setUiState(UiMode mode, GLuint texture, const glm::ivec4& clip);
+    void flushUi();
+
+    World& m_world;
+    bool m_started = false;
+    int m_width = 1, m_height = 1;
+    std::unordered_map<std::string, Program> m_programs;
+    std::unordered_map<std::string, bool> m_warnedShaders;  // unknown shader names already logged
+    Program m_particleProgram;
+    GLuint m_particleVao = 0, m_particleVbo = 0;
+    std::vector<ParticleVertex> m_particleVertices;
+    std::unordered_map<const Mesh*, GpuMesh> m_meshes;
+    std::unordered_map<const Texture*, GpuTexture> m_textures;
+    GLuint m_whiteTexture = 0;
+    uint64_t m_frames = 0;
+
+    // Per-frame lists, reused (a steady frame does not allocate).
+    std::vector<Camera*> m_cameras;
+    std::vector<const MeshRenderer*> m_renderers;
+    std::vector<const ParticleSystem*> m_particleSystems;
+    const Light* m_light = nullptr;
+    std::vector<DrawItem> m_items;
+
+    // UI
+    SpriteAtlases m_atlases;
+    std::unique_ptr<Font> m_font;
+    std::unordered_map<const FontFace*, GLuint> m_fontTextures;
+    TextLayout m_layout;
+    std::vector<UiItem> m_uiItems;
+    std::vector<UiVertex> m_uiVertices;
+    Program m_uiProgram;
+    GLint m_uiScreen = -1, m_uiMode = -1;
+    GLuint m_uiVao = 0, m_uiVbo = 0;
+    UiMode m_uiCurrentMode = UiMode::Flat;
+    GLuint m_uiCurrentTexture = 0;
+    glm::ivec4 m_uiCurrentClip{0, 0, -1, -1};
+
+    FrameCounts m_counts;
+};
+
+}  // namespace sb::desktop
