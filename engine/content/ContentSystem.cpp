@@ -250,11 +250,12 @@ DownloadOperation ContentSystem::downloadDependencies(std::string_view label) {
         const std::string url = m_settings.serverUrl + "/" + pack.file;
         m_web.get(url).then([this, alive, st, pack, url, fail](const Result<WebResponse>& r) {
             auto a = alive.lock();
-            if (!a || !*a || st->done) return;
+            if (!a || !*a) return;
             if (!r) return fail(st, "cannot download pack \"" + pack.name + "\": " + r.error().message);
             if (r->status != 200)
                 return fail(st, "cannot download pack \"" + pack.name + "\": HTTP " + std::to_string(r->status) + " from " + url);
-            // Hash and write on the worker; the outcome comes back through pump().
+            // Hash and write on the worker; the outcome comes back through pump(). A
+            // good pack is kept even when another one failed: the retry skips it.
             runOnWorker([this, st, pack, fail, body = r->body, cache = m_cache]() {
                 Result<void> stored = cache.store(pack, body);
                 m_completions.post([st, pack, fail, stored]() {

@@ -1,0 +1,391 @@
+// The content system against a real HTTP server on 127.0.0.1 serving a built
+// content folder: catalogue updates, download sizes, downloads into the cache with
+// damaged answers, loading, tracked instances and asset references with holds.
+
+#include "engine/content/ContentSystem.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "engine/content/ContentBuilder.h"
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
+#include "engine/web/WebClient.h"
+#include "tests/engine/content/ContentTestSupport.h"
+#include "tests/support/TestHttpServer.h"
+
+namespace sb {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using test::readFile;
+using test::simplePrefab;
+using test::TempDir;
+using test::TestMarker;
+using test::TestMover;
+using test::TextAsset;
+using test::writeFile;
+
+// Serves files by name under /content/; a test can replace a file's bytes.
+class ContentServer {
+public:
+    ContentServer() {
+        m_http.server().Get(R"(/content/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard lock(m_mutex);
+            const std::string name = req.matches[1];
+            ++m_hits[name];
+            auto it = m_files.find(name);
+            if (it == m_files.end()) {
+                res.status = 404;
+                return;
+            }
+            res.set_content(it->second, "application/octet-stream");
+        });
+        m_http.start();
+    }
+    void serveFolder(const fs::path& dir) {
+        for (const auto& e : fs::directory_iterator(dir)) set(e.path().filename().string(), readFile(e.path()));
+    }
+    void set(const std::string& name, std::string bytes) {
+        std::lock_guard lock(m_mutex);
+        m_files[name] = std::move(bytes);
+    }
+    void remove(const std::string& name) {
+        std::lock_guard lock(m_mutex);
+        m_files.erase(name);
+    }
+    int hits(const std::string& name) {
+        std::lock_guard lock(m_mutex);
+        return m_hits[name];
+    }
+    std::string url() const { return m_http.url("/content"); }
+
+private:
+    std::mutex m_mutex;
+    std::map<std::string, std::string> m_files;
+    std::map<std::string, int> m_hits;
+    test::TestHttpServer m_http;  // last: stops before the maps go
+};
+
+// One player's device: a World with a web client and a content system.
+struct Device {
+    Device(const std::string& serverUrl, const fs::path& cache)
+        : web(world.addSubsystem<WebClient>()),
+          content(world.addSubsystem<ContentSystem>(world, web, ContentSettings{serverUrl, cache})) {
+        content.registerAssetKind<TextAsset>([](std::string_view bytes, const std::string&) -> Result<std::shared_ptr<const TextAsset>> {
+            return std::make_shared<const TextAsset>(TextAsset{std::string(bytes)});
+        });
+    }
+
+    void frame() {
+        world.frame(1.0 / 60);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    // Runs frames until the operation completes (at most about ten seconds).
+    template <class T>
+    Result<T> wait(Async<T> a) {
+        for (int i = 0; i < 5000 && !a.done(); ++i) frame();
+        if (!a.done()) return Error{"did not complete"};
+        return a.result();
+    }
+    void waitFor(const AssetHandle& h) {
+        for (int i = 0; i < 5000 && !h.done(); ++i) frame();
+    }
+    // The loader's first steps: cache, initialise, catalogue check and update.
+    void prepare() {
+        ASSERT_TRUE(wait(content.waitForCacheReady()));
+        ASSERT_TRUE(wait(content.initialize()));
+        auto ids = wait(content.checkForCatalogueUpdates());
+        ASSERT_TRUE(ids) << ids.error().message;
+        ASSERT_TRUE(wait(content.updateCatalogues(ids.value())));
+    }
+    void download(const std::string& label) {
+        auto r = wait(content.downloadDependencies(label).completion());
+        ASSERT_TRUE(r) << r.error().message;
+    }
+    int64_t size(const std::string& label) {
+        auto r = wait(content.downloadSize(label));
+        EXPECT_TRUE(r) << r.error().message;
+        return r.valueOr(-1);
+    }
+
+    World world;
+    WebClient& web;
+    ContentSystem& content;
+};
+
+class ContentSystemTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        writeFile(src / "packs/characters/PLY_A.prefab", R"({"name": "PLY_A",
+            "components": [{"type": "TestMover", "fields": {"speed": 4, "target": {"path": "Body"}, "greeting": {"asset": "Hello"}}}],
+            "children": [{"name": "Body", "transform": {"position": [0, 1, 0]}}]})");
+        writeFile(src / "packs/characters/PLY_B.prefab", simplePrefab("PLY_B", 2));
+        writeFile(src / "packs/characters/Hello.txt", "hello");
+        writeFile(src / "packs/world/FutureArea.prefab", simplePrefab("FutureArea", 3));
+        writeFile(src / "packs/world/Twin.prefab", simplePrefab("PLY_A", 4));  // a second asset named PLY_A
+        writeFile(src / "packs/zbroken/pack.json", R"({"labels": ["broken"]})");
+        writeFile(src / "packs/zbroken/Bad.prefab", R"({"name": "Bad", "children": [{"name": "Arm", "components": [{"type": "NoSuchType"}]}]})");
+        auto built = buildContent(src.path(), out.path());
+        ASSERT_TRUE(built) << built.error().message;
+        catalogue = built->catalogue;
+        server.serveFolder(out.path());
+    }
+    int64_t packSize(const std::string& name) const { return catalogue.pack(name)->size; }
+    std::vector<std::string> cacheFiles() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(cache.path())) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    TempDir src, out, cache;
+    Catalogue catalogue;
+    ContentServer server;
+};
+
+TEST_F(ContentSystemTest, OperationsBeforeACatalogueFail) {
+    Device d(server.url(), cache.path());
+    EXPECT_FALSE(d.wait(d.content.downloadSize("prefab")));
+    EXPECT_FALSE(d.wait(d.content.loadLocations("prefab")));
+    EXPECT_TRUE(d.content.downloadDependencies("prefab").failed());
+    EXPECT_FALSE(d.content.isValidKey("PLY_A"));
+}
+
+TEST_F(ContentSystemTest, UpdatesDownloadsLoadsAndReleases) {
+    Device d(server.url(), cache.path());
+    d.prepare();
+    EXPECT_EQ(d.size("prefab"), packSize("characters") + packSize("world"));
+
+    DownloadOperation op = d.content.downloadDependencies("prefab");
+    auto done = d.wait(op.completion());
+    ASSERT_TRUE(done) << done.error().message;
+    EXPECT_TRUE(op.done());
+    EXPECT_FALSE(op.failed());
+    EXPECT_FLOAT_EQ(op.percentComplete(), 1.0f);
+    EXPECT_EQ(op.downloadedBytes(), packSize("characters") + packSize("world"));
+    d.content.release(op);
+    EXPECT_FALSE(op.valid());
+
+    // Once the cache holds the packs nothing is left to download, and nothing is fetched again.
+    EXPECT_EQ(d.size("prefab"), 0);
+    ASSERT_TRUE(d.wait(d.content.downloadDependencies("prefab").completion()));
+    EXPECT_EQ(server.hits("characters.pack"), 1);
+    auto again = d.wait(d.content.checkForCatalogueUpdates());
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->empty());
+
+    auto locations = d.wait(d.content.loadLocations("prefab"));
+    ASSERT_TRUE(locations);
+    std::vector<std::string> listed;
+    for (const auto& l : locations.value()) listed.push_back(l.key + "@" + l.pack);
+    EXPECT_THAT(listed, ElementsAre("PLY_A@characters", "PLY_B@characters", "FutureArea@world", "PLY_A@world"));
+    // The key index keeps the first asset of a name.
+    EXPECT_EQ(d.content.locate("PLY_A")->pack, "characters");
+
+    GameObject* parent = d.world.createObject("Holder");
+    parent->transform().setPosition({10, 0, 0});
+    auto made = d.wait(d.content.instantiate(*d.content.locate("PLY_A"), parent));
+    ASSERT_TRUE(made) << made.error().message;
+    Ref<GameObject> copy = made.value();
+    EXPECT_EQ(copy->parent(), parent);
+    EXPECT_EQ(copy->name(), "PLY_A(Clone)");
+    auto* mover = copy->getComponent<TestMover>();
+    ASSERT_NE(mover, nullptr);
+    EXPECT_FLOAT_EQ(mover->speed, 4);
+    EXPECT_EQ(mover->target.get(), copy->find("Body"));
+    ASSERT_TRUE(mover->greeting);
+    EXPECT_EQ(mover->greeting->text, "hello");
+    EXPECT_EQ(copy->find("Body")->transform().position(), glm::vec3(10, 1, 0));
+    EXPECT_EQ(d.content.loadedAssetCount(), 1u);
+    EXPECT_EQ(d.content.loadedPackCount(), 1u);
+
+    EXPECT_TRUE(d.content.releaseInstance(copy.get()));
+    EXPECT_FALSE(d.content.releaseInstance(copy.get()));
+    EXPECT_FALSE(d.content.releaseInstance(parent));  // not made by the content system
+    d.frame();
+    EXPECT_FALSE(copy);
+    EXPECT_TRUE(parent);
+    EXPECT_EQ(d.content.loadedAssetCount(), 0u);
+    EXPECT_EQ(d.content.loadedPackCount(), 0u);
+}
+
+struct BadAnswer {
+    const char* what;
+    std::function<void(ContentServer&, const std::string& good)> serve;
+    std::string expected;  // part of the download's error
+};
+
+class DamagedDownload : public ContentSystemTest, public ::testing::WithParamInterface<BadAnswer> {};
+
+TEST_P(DamagedDownload, FailsLeavesNoCacheEntryThenSucceedsWithTheRightBytes) {
+    const std::string good = readFile(out / "characters.pack");
+    GetParam().serve(server, good);
+    Device d(server.url(), cache.path());
+    d.prepare();
+
+    DownloadOperation op = d.content.downloadDependencies("prefab");
+    auto failed = d.wait(op.completion());
+    ASSERT_FALSE(failed);
+    EXPECT_TRUE(op.failed());
+    EXPECT_THAT(op.error(), HasSubstr(GetParam().expected));
+    EXPECT_THAT(op.error(), HasSubstr("\"characters\""));
+    // Let the other pack finish, then look: only good packs and the catalogue are there.
+    for (int i = 0; i < 200; ++i) d.frame();
+    for (const auto& f : cacheFiles()) {
+        EXPECT_THAT(f, Not(HasSubstr(catalogue.pack("characters")->sha256))) << f;
+        EXPECT_THAT(f, Not(HasSubstr(".tmp-"))) << f;
+    }
+    EXPECT_EQ(d.size("prefab"), packSize("characters"));
+    EXPECT_FALSE(d.wait(d.content.instantiate(*d.content.locate("PLY_B"))));
+
+    server.set("characters.pack", good);
+    d.download("prefab");
+    EXPECT_EQ(d.size("prefab"), 0);
+    EXPECT_TRUE(fs::exists(cache / (catalogue.pack("characters")->sha256 + ".pack")));
+    EXPECT_TRUE(d.wait(d.content.instantiate(*d.content.locate("PLY_B"))));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DamagedDownload,
+    ::testing::Values(
+        BadAnswer{"corrupted",
+                  [](ContentServer& s, const std::string& good) {
+                      std::string bad = good;
+                      bad[bad.size() / 2] ^= 0x5a;
+                      s.set("characters.pack", bad);
+                  },
+                  "SHA-256 does not match"},
+        BadAnswer{"truncated",
+                  [](ContentServer& s, const std::string& good) { s.set("characters.pack", good.substr(0, good.size() / 2)); },
+                  "cut short"},
+        BadAnswer{"missing", [](ContentServer& s, const std::string&) { s.remove("characters.pack"); }, "HTTP 404"}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(ContentSystemTest, AssetReferenceStaysLoadedUntilItsLastHoldGoes) {
+    Device d(server.url(), cache.path());
+    d.prepare();
+    d.download("prefab");
+    const AssetReference ref{"PLY_B"};
+    ASSERT_TRUE(d.content.isValidKey(ref.key));
+
+    AssetHandle handle = d.content.loadAsset(ref);
+    EXPECT_TRUE(handle.valid());
+    d.waitFor(handle);
+    ASSERT_TRUE(handle.succeeded()) << handle.error();
+    EXPECT_EQ(handle.asset()->getComponent<TestMarker>()->id, 2);
+
+    auto a = d.wait(d.content.instantiate(ref, {0, 0, 5}, glm::quat(1, 0, 0, 0)));
+    auto b = d.wait(d.content.instantiate(ref, {0, 0, 10}, glm::quat(1, 0, 0, 0)));
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(b.value()->transform().position(), glm::vec3(0, 0, 10));
+    EXPECT_EQ(d.content.loadedAssetCount(), 1u);
+
+    // The handle goes first: the live pieces keep the asset.
+    d.content.release(handle);
+    EXPECT_FALSE(handle.valid());
+    EXPECT_EQ(handle.asset(), nullptr);
+    EXPECT_TRUE(d.content.releaseInstance(a.value()));
+    EXPECT_EQ(d.content.loadedAssetCount(), 1u);
+    // Destroyed without releaseInstance: its hold goes in the next pump.
+    d.world.destroy(b.value());
+    d.frame();
+    d.frame();
+    EXPECT_EQ(d.content.trackedInstanceCount(), 0u);
+    EXPECT_EQ(d.content.loadedAssetCount(), 0u);
+
+    // Now the other order: instances go first, the handle releases the asset.
+    AssetHandle second = d.content.loadAsset(ref);
+    auto c = d.wait(d.content.instantiate(ref, {0, 0, 0}, glm::quat(1, 0, 0, 0)));
+    ASSERT_TRUE(c);
+    EXPECT_TRUE(d.content.releaseInstance(c.value()));
+    EXPECT_EQ(d.content.loadedAssetCount(), 1u);
+    d.content.release(second);
+    EXPECT_EQ(d.content.loadedAssetCount(), 0u);
+    EXPECT_EQ(d.content.loadedPackCount(), 0u);
+
+    AssetHandle unknown = d.content.loadAsset(AssetReference{"Nope"});
+    EXPECT_FALSE(unknown.valid());
+    EXPECT_TRUE(unknown.done());
+    EXPECT_THAT(unknown.error(), HasSubstr("no asset \"Nope\""));
+    EXPECT_FALSE(d.wait(d.content.instantiate(AssetReference{"Nope"}, {}, glm::quat(1, 0, 0, 0))));
+}
+
+TEST_F(ContentSystemTest, ABadPrefabFailsToLoadWithItsLocation) {
+    Device d(server.url(), cache.path());
+    d.prepare();
+    d.download("broken");
+    LogCapture log;
+    AssetHandle h = d.content.loadAsset(*d.content.locate("Bad"));
+    d.waitFor(h);
+    ASSERT_TRUE(h.done());
+    EXPECT_FALSE(h.succeeded());
+    EXPECT_THAT(h.error(), HasSubstr("zbroken:Bad.prefab: Bad/Arm: unknown component type \"NoSuchType\""));
+    EXPECT_TRUE(log.contains(h.error()));
+    EXPECT_EQ(d.content.loadedAssetCount(), 0u);
+}
+
+TEST_F(ContentSystemTest, APackDamagedInTheCacheFailsAndIsDownloadedAgain) {
+    Device d(server.url(), cache.path());
+    d.prepare();
+    d.download("prefab");
+    const fs::path cached = cache / (catalogue.pack("world")->sha256 + ".pack");
+    std::string bytes = readFile(cached);
+    bytes[10] ^= 1;
+    writeFile(cached, bytes);
+
+    AssetHandle h = d.content.loadAsset(*d.content.locate("FutureArea"));
+    d.waitFor(h);
+    EXPECT_FALSE(h.succeeded());
+    EXPECT_THAT(h.error(), HasSubstr("damaged"));
+    EXPECT_FALSE(fs::exists(cached));
+    EXPECT_EQ(d.size("prefab"), packSize("world"));
+    d.download("prefab");
+    EXPECT_TRUE(d.wait(d.content.instantiate(*d.content.locate("FutureArea"))));
+}
+
+TEST_F(ContentSystemTest, AnOfflineStartUsesTheCachedCatalogueAndPacks) {
+    {
+        Device online(server.url(), cache.path());
+        online.prepare();
+        online.download("prefab");
+    }
+    Device offline("http://127.0.0.1:1/content", cache.path());  // nothing listens there
+    ASSERT_TRUE(offline.wait(offline.content.waitForCacheReady()));
+    ASSERT_TRUE(offline.wait(offline.content.initialize()));
+    auto check = offline.wait(offline.content.checkForCatalogueUpdates());
+    ASSERT_FALSE(check);
+    EXPECT_THAT(check.error().message, HasSubstr("cannot fetch the content catalogue"));
+    EXPECT_EQ(offline.size("prefab"), 0);
+    EXPECT_TRUE(offline.wait(offline.content.instantiate(*offline.content.locate("PLY_B"))));
+}
+
+TEST_F(ContentSystemTest, ANewCatalogueOnTheServerIsFoundAndAdopted) {
+    Device d(server.url(), cache.path());
+    d.prepare();
+    d.download("prefab");
+    writeFile(src / "packs/world/FutureArea.prefab", simplePrefab("FutureArea", 30));
+    ASSERT_TRUE(buildContent(src.path(), out.path()));
+    server.serveFolder(out.path());
+
+    auto ids = d.wait(d.content.checkForCatalogueUpdates());
+    ASSERT_TRUE(ids);
+    ASSERT_EQ(ids->size(), 1u);
+    ASSERT_TRUE(d.wait(d.content.updateCatalogues(ids.value())));
+    const int64_t worldSize = static_cast<int64_t>(readFile(out / "world.pack").size());
+    EXPECT_EQ(d.size("prefab"), worldSize);  // only the changed pack
+    d.download("prefab");
+    auto made = d.wait(d.content.instantiate(*d.content.locate("FutureArea")));
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made.value()->getComponent<TestMarker>()->id, 30);
+}
+
+}  // namespace
+}  // namespace sb
