@@ -1,0 +1,153 @@
+// Loading and instantiating a pack of 50 prefabs from the content cache, beside a
+// plain read of the same pack bytes from disk.
+//
+//     ninja -C build-content sb_content_bench && build-content/bench/content/sb_content_bench
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <unistd.h>
+
+#include "engine/content/ContentBuilder.h"
+#include "engine/content/ContentSystem.h"
+#include "engine/content/Sha256.h"
+#include "engine/core/Component.h"
+#include "engine/core/World.h"
+#include "engine/web/WebClient.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class BenchMover : public sb::Component {
+    SB_COMPONENT(BenchMover)
+public:
+    static void describe(sb::TypeBuilder<BenchMover>& t) {
+        t.field("speed", &BenchMover::speed).field("label", &BenchMover::label).field("lanes", &BenchMover::lanes);
+        t.field("offset", &BenchMover::offset).field("target", &BenchMover::target);
+    }
+    float speed = 0;
+    std::string label;
+    std::vector<float> lanes;
+    glm::vec3 offset{0};
+    sb::Ref<sb::GameObject> target;
+};
+
+class BenchMarker : public sb::Component {
+    SB_COMPONENT(BenchMarker)
+public:
+    static void describe(sb::TypeBuilder<BenchMarker>& t) { t.field("id", &BenchMarker::id).field("tag", &BenchMarker::tag); }
+    int id = 0;
+    std::string tag;
+};
+
+// One sized read, as the cache does.
+std::string readAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::string bytes(fs::file_size(p), '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
+}
+
+// A piece of track: a root with a mover and ten children with markers.
+std::string prefabText(int n) {
+    sb::Json j;
+    j["name"] = "Piece" + std::to_string(n);
+    j["components"] = sb::Json::array({sb::Json{{"type", "BenchMover"},
+                                                {"fields",
+                                                 {{"speed", 1.5 * n},
+                                                  {"label", "piece number " + std::to_string(n)},
+                                                  {"lanes", {-2, -1, 0, 1, 2, 3, 4, 5}},
+                                                  {"offset", {0, 1, 2}},
+                                                  {"target", {{"path", "Child5/Leaf"}}}}}}});
+    sb::Json children = sb::Json::array();
+    for (int c = 0; c < 10; ++c) {
+        children.push_back({{"name", "Child" + std::to_string(c)},
+                            {"transform", {{"position", {c, 0, c * 2}}, {"rotation", {0, 15 * c, 0}}}},
+                            {"components", sb::Json::array({sb::Json{{"type", "BenchMarker"}, {"fields", {{"id", c}, {"tag", "obstacle"}}}}})},
+                            {"children", sb::Json::array({sb::Json{{"name", "Leaf"}}})}});
+    }
+    j["children"] = children;
+    return j.dump(2);
+}
+
+// A cache folder holding one pack of 50 prefabs and its catalogue.
+struct Fixture {
+    fs::path root;
+    fs::path cacheDir;
+    fs::path packFile;
+    Fixture() {
+        root = fs::temp_directory_path() / ("sb-content-bench-" + std::to_string(::getpid()));
+        fs::remove_all(root);
+        fs::create_directories(root / "src/packs/track");
+        for (int i = 0; i < 50; ++i)
+            std::ofstream(root / "src/packs/track" / ("Piece" + std::to_string(i) + ".prefab")) << prefabText(i);
+        auto built = sb::buildContent(root / "src", root / "out");
+        if (!built) throw std::runtime_error(built.error().message);
+        cacheDir = root / "cache";
+        sb::ContentCache cache(cacheDir);
+        (void)cache.prepare();
+        const auto& pack = built->catalogue.packs.at(0);
+        if (!cache.store(pack, readAll(root / "out" / pack.file))) throw std::runtime_error("cannot fill the cache");
+        (void)cache.writeCatalogue(built->catalogue.toText());
+        packFile = cache.packPath(pack);
+    }
+    ~Fixture() { fs::remove_all(root); }
+};
+
+Fixture& fixture() {
+    static Fixture f;
+    return f;
+}
+
+void BM_PlainReadOfThePack(benchmark::State& state) {
+    const fs::path file = fixture().packFile;
+    for (auto _ : state) {
+        std::string bytes = readAll(file);
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(fs::file_size(file)));
+}
+BENCHMARK(BM_PlainReadOfThePack)->Unit(benchmark::kMicrosecond);
+
+void BM_PlainReadAndHashOfThePack(benchmark::State& state) {
+    const fs::path file = fixture().packFile;
+    for (auto _ : state) {
+        std::string digest = sb::sha256Hex(readAll(file));
+        benchmark::DoNotOptimize(digest.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(fs::file_size(file)));
+}
+BENCHMARK(BM_PlainReadAndHashOfThePack)->Unit(benchmark::kMicrosecond);
+
+// Read, hash check, unpack, parse and build the 50 templates, instantiate each once,
+// then release every instance (which frees the templates and the pack again).
+void BM_LoadAndInstantiate50PrefabsFromCache(benchmark::State& state) {
+    sb::World world;
+    auto& web = world.addSubsystem<sb::WebClient>();
+    auto& content = world.addSubsystem<sb::ContentSystem>(world, web, sb::ContentSettings{"http://127.0.0.1:1", fixture().cacheDir});
+    (void)content.waitForCacheReady();
+    (void)content.initialize();
+    const std::vector<sb::ContentLocation> locations = content.loadLocations("prefab").result().value();
+    if (locations.size() != 50) state.SkipWithError("expected 50 prefabs");
+    for (auto _ : state) {
+        std::vector<sb::Async<sb::GameObject*>> made;
+        made.reserve(locations.size());
+        for (const auto& l : locations) made.push_back(content.instantiate(l));
+        while (!made.back().done()) world.frame(0);
+        for (auto& m : made) {
+            if (!m.result()) state.SkipWithError(m.result().error().message.c_str());
+            else content.releaseInstance(m.result().value());
+        }
+        world.frame(0);  // destroys the instances
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 50);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(fs::file_size(fixture().packFile)));
+}
+BENCHMARK(BM_LoadAndInstantiate50PrefabsFromCache)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
