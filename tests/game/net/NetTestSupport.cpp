@@ -162,7 +162,7 @@ bool NetFixture::runUntil(const std::function<bool()>& done) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
-        world->frame(1.0 / 60);
+        world->frame(frameSeconds);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;

@@ -93,6 +93,7 @@ protected:
 
     CannedApiServer server;
     ApiSettings settings;
+    double frameSeconds = 1.0 / 60;  // game time of each frame run()/runUntil() drive
     std::filesystem::path folder;  // a fresh folder for the stored settings
     sb::LogCapture log;
     std::unique_ptr<sb::World> world;  // made last, destroyed first: its requests end before the server

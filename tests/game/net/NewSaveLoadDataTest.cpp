@@ -89,6 +89,7 @@ TEST_F(NewSaveLoadDataTest, ALoadedRecordArrivesRecountedAfterHalfASecond) {
 }
 
 TEST_F(NewSaveLoadDataTest, NoRecordIsA403OrAnEmptyTextAndComesWithoutWaiting) {
+    frameSeconds = 0.0005;  // the answer's latency, however many frames, stays far below the 0.5 s wait
     for (auto [status, body, line] :
          {std::tuple{403, q("{'code':403}"), "NO SAVE FILE AVAILABLE!"}, std::tuple{200, recordReply(""), "SAVE FILE = "},
           std::tuple{200, q("{'code':200,'data':{}}"), "SAVE FILE = "}}) {
