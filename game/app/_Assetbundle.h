@@ -1,0 +1,113 @@
+#pragma once
+// The application hub: the one component that lives as long as the program. It sits
+// on an object of the boot scene, survives every scene load, and every scene reaches
+// it through Instance. It holds what all scenes share (the progress record, the
+// signed-in user's records, the day's missions, the language texts, the content
+// index) and creates content by key and releases it again.
+//
+// Ownership: the hub owns its records; other components change them in place
+// through Instance (they are shared by reference, never copied out and back).
+// A second hub (the boot scene loaded again) removes itself at wake-up and does
+// nothing else; the first hub and all its data stay.
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/content/ContentSystem.h"
+#include "engine/core/Async.h"
+#include "engine/core/Component.h"
+#include "engine/core/Ref.h"
+#include "engine/core/Routine.h"
+#include "game/data/ApiRespons.h"
+#include "game/data/DailyTask.h"
+#include "game/data/DatabaseDetailInformation.h"
+#include "game/data/PlayerData.h"
+
+namespace game {
+
+enum class LanguageList : std::int32_t { Indonesia = 0, English = 1, Malaysia = 2 };
+
+class _Assetbundle : public sb::Component {
+    SB_COMPONENT(_Assetbundle)
+public:
+    static void describe(sb::TypeBuilder<_Assetbundle>& t) {
+        t.field("dummyLink", &_Assetbundle::dummyLink)
+            .field("SelectedLanguage", &_Assetbundle::SelectedLanguage)
+            .field("quorvelTestingMode", &_Assetbundle::quorvelTestingMode)
+            .field("saveDefault", &_Assetbundle::saveDefault)
+            .field("dataFolder", &_Assetbundle::dataFolder);
+        t.operation("testingsaveData", &_Assetbundle::testingsaveData);
+    }
+
+    inline static sb::Ref<_Assetbundle> Instance;  // the single hub; empty until the first one wakes
+
+    // --- configured in the boot scene ---
+    std::string dummyLink;                               // user record address for the debug sign-in
+    LanguageList SelectedLanguage = LanguageList::English;
+    bool quorvelTestingMode = false;                     // debug: unlock everything after sign-in
+    std::string saveDefault;                             // JSON of a new player's progress record
+    std::string dataFolder;                              // the read-only data folder (language files)
+
+    // --- shared state ---
+    bool debugMode = false;                              // debug sign-in switch; false at creation
+    std::vector<sb::AssetHandle> dummyObject;            // every content asset the loader loaded, in load order
+    std::map<std::string, sb::ContentLocation> spawnAble;  // content key -> location; the first asset of a name wins
+    DatabaseDetailInformation ListDatabase;              // texts of the selected language
+    PlayerData playerData;                               // the progress record while the program runs
+    ApiRespons::DefaultParameters userLoginParameter;    // the signed-in user's server record
+    DailyTask::DailyMission dailyMissionData;            // today's missions (filled, never replaced)
+    DailyTask::MissionDetail missionDetail;              // today's progress counters
+    bool dailyMissionOpen = false;                       // the mission panel was opened since start
+
+    // Creates the content stored under `key` at the scene root (logs "KEY = " and the
+    // key). A key the loader never stored fails with a key-not-found error.
+    sb::Async<sb::GameObject*> Instantiate(const std::string& key);
+    // The same as a child of `parent`, at the content's own local pose; no log line.
+    sb::Async<sb::GameObject*> Instantiate(const std::string& key, sb::Transform& parent);
+    // Hands an instance made by Instantiate back to the content system, which
+    // destroys it and drops its hold; logs "RELEASE".
+    static void RemoveObject(sb::GameObject* obj);
+
+    // A routine: reads the language file of `bahasa` into ListDatabase.
+    sb::Routine StartGetDatabase(int bahasa);
+    // Reads and parses the language file of `bahasa` at once, without storing it;
+    // none for a number outside 0..2 or a file that cannot be read or parsed.
+    std::optional<DatabaseDetailInformation> GetDatabase(int bahasa) const;
+    // The language file's path for `bahasa`, empty outside 0..2.
+    std::string languageFile(int bahasa) const;
+    // playerData = the record in saveDefault; logs "yangpenting bisa".
+    void testingsaveData();
+
+    // For scenes that cannot work without the hub: true when it exists; otherwise
+    // stores the active scene's name under "PreloadScene", loads scene 0 (the boot
+    // scene, which returns there when done) and returns false. With `logMissing`
+    // it first logs "ERROR NO ASSETBUNDLE DATA NEED TO RELOAD SCENE PRELOAD".
+    static bool RequireHub(sb::World& world, bool logMissing = true);
+
+    // Resets that run whenever a scene other than "MainGameScene" loads: the run
+    // manager registers the clearing of its `instance` here, so the next run scene
+    // registers its own manager.
+    static void AddRunSceneReset(std::function<void()> reset);
+
+    void awake() override;
+    void onEnable() override;
+    void onDisable() override;
+    void onDestroy() override;
+
+private:
+    sb::ContentSystem* content() const;
+    void onSceneLoaded(const sb::Scene& scene);
+
+    std::string previousName;                       // the asset the loader handled last
+    ApiRespons::LoginParameters loginDataUser;      // the platform account
+    int signInId = 0;                               // sign-in outcome: 0 pending, 1 success, 99 failure
+    bool m_duplicate = false;                       // a second hub: it removes itself and does nothing
+    int m_sceneListener = 0;
+
+    inline static std::vector<std::function<void()>> s_runSceneResets;
+};
+
+}  // namespace game
