@@ -63,9 +63,11 @@ struct Part {
     int filterGroup = 0;
     int filterMask = 0;
 
-    // The collider of a contact or hit on child `index` (-1 for a part with one child).
+    // The collider of a contact or hit on child `index` of the compound (-1: unknown,
+    // only a part with one child can tell). The child shape's user pointer says it.
     ColliderEntry* entryAt(int index) const {
-        if (index >= 0 && static_cast<size_t>(index) < children.size()) return children[static_cast<size_t>(index)];
+        if (index >= 0 && index < compound.getNumChildShapes())
+            return static_cast<ColliderEntry*>(compound.getChildShape(index)->getUserPointer());
         return children.size() == 1 ? children[0] : nullptr;
     }
 };

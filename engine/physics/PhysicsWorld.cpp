@@ -302,7 +302,8 @@ void PhysicsWorld::Impl::unplace(ColliderEntry& e) {
     Part* p = e.part;
     if (!p) return;
     const size_t i = static_cast<size_t>(e.childIndex);
-    assert(i < p->children.size() && p->children[i] == &e);
+    assert(i < p->children.size() && p->children[i] == &e &&
+           p->compound.getChildShape(static_cast<int>(i)) == e.shape.get());
     p->compound.removeChildShapeByIndex(static_cast<int>(i));  // moves the last child into i
     p->children[i] = p->children.back();
     p->children[i]->childIndex = static_cast<int>(i);

@@ -153,7 +153,9 @@ TEST_F(PhysicsTest, CallbacksMayDeactivateOrDestroyTheOtherObject) {
         for (int i = 0; i < 3; ++i) w.frame(0.02);
         EXPECT_EQ(spoiler->entered, 2);
         EXPECT_EQ(gateLog->kinds(), (Log{"triggerEnter:First", "triggerEnter:Second"}));
-        if (!destroy) EXPECT_TRUE(firstLog->events.empty());  // inactive before its turn
+        if (!destroy) {
+            EXPECT_TRUE(firstLog->events.empty());  // inactive before its turn
+        }
         EXPECT_EQ(w.find("First"), nullptr);
     }
 }

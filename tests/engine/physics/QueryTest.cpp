@@ -62,6 +62,59 @@ TEST_F(PhysicsTest, RaycastFindsChildrenOfAMovedRootWhereTheyAreNow) {
     EXPECT_EQ(hit->rigidbody, nullptr);
 }
 
+TEST_F(PhysicsTest, ChildrenKeepTheirIdentityWhenASiblingLeavesAndReturns) {
+    sb::GameObject* root = world.createObject("Piece");
+    std::vector<sb::GameObject*> kids;
+    for (int i = 0; i < 4; ++i) kids.push_back(ball("K" + std::to_string(i), {3.0f * i, 0, 0}, 0.5f, false, root));
+    auto at = [&](int i) {
+        auto found = physics.overlapSphere({3.0f * i, 0, 0}, 0.1f);
+        return found.size() == 1 ? found[0]->gameObject().name() : std::string("?");
+    };
+    kids[0]->getComponent<sb::Collider>()->setEnabled(false);
+    kids[1]->setActive(false);
+    EXPECT_EQ(physics.overlapSphere({3, 0, 0}, 0.1f).size(), 0u);
+    EXPECT_EQ(at(2), "K2");
+    EXPECT_EQ(at(3), "K3");
+    auto hit = physics.raycast({9, 5, 0}, {0, -1, 0}, 10);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->gameObject().name(), "K3");
+    kids[1]->setActive(true);
+    kids[0]->getComponent<sb::Collider>()->setEnabled(true);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(at(i), "K" + std::to_string(i));
+}
+
+TEST_F(PhysicsTest, ChangesToShapeTriggerFlagLayerAndBodyTakeEffect) {
+    sb::GameObject* o = box("Target", {0, 0, 5}, {1, 1, 1});
+    auto* c = o->getComponent<sb::BoxCollider>();
+    auto distance = [&](uint32_t mask = sb::kAllLayers) {
+        auto hit = physics.raycast({0, 0, 0}, {0, 0, 1}, 100, mask, QueryTriggers::Ignore);
+        return hit ? hit->distance : -1.0f;
+    };
+    EXPECT_NEAR(distance(), 4.5f, 1e-3f);
+    c->setSize({1, 1, 3});
+    EXPECT_NEAR(distance(), 3.5f, 1e-3f);
+    c->setCenter({0, 0, 1});
+    EXPECT_NEAR(distance(), 4.5f, 1e-3f);
+    o->transform().setLocalScale({1, 1, 2});  // size 6 around z = 5 + 2
+    EXPECT_NEAR(distance(), 4.0f, 1e-3f);
+    o->setLayer(6);
+    EXPECT_EQ(distance(~(1u << 6)), -1.0f);
+    c->setIsTrigger(true);
+    EXPECT_EQ(distance(), -1.0f);
+    c->setIsTrigger(false);
+    // a body added later takes the collider along; removing it leaves the collider static
+    auto* rb = body(o, 1, false);
+    EXPECT_EQ(physics.raycast({0, 0, 0}, {0, 0, 1}, 100, sb::kAllLayers)->rigidbody, rb);
+    rb->setVelocity({0, 0, 10});
+    run(5);  // 1 unit further
+    EXPECT_NEAR(distance(), 5.0f, 1e-3f);
+    rb->setEnabled(false);
+    run(5);
+    EXPECT_NEAR(distance(), 5.0f, 1e-3f);
+    EXPECT_EQ(physics.raycast({0, 0, 0}, {0, 0, 1}, 100, sb::kAllLayers)->rigidbody, nullptr);
+    EXPECT_EQ(c->attachedRigidbody(), nullptr);
+}
+
 TEST_F(PhysicsTest, OverlapSphereFindsExactlyTheShapesWithinTheRadius) {
     sb::GameObject* inside = ball("Inside", {0.5f, 0, 0}, 0.2f);
     sb::GameObject* touching = box("Reaching", {0, 0, 2.4f}, {1, 1, 1});  // nearest face at 1.9
