@@ -11,6 +11,7 @@
 #include "game/data/CharacterHP.h"
 #include "game/data/DailyTask.h"
 #include "game/data/DatabaseDetailInformation.h"
+#include "game/data/GameEnums.h"
 #include "game/data/LoadingDataInfo.h"
 #include "game/data/PlayerData.h"
 #include "game/data/PlayerSelectionDetail.h"
@@ -206,6 +207,25 @@ TEST(JsonRead, MalformedTextIsAnErrorNamingTheKey) {
         EXPECT_NE(r.error().message.find(c.mentions), std::string::npos) << c.text << " -> " << r.error().message;
         EXPECT_EQ(r.error().message.rfind("PlayerData: ", 0), 0u) << r.error().message;
     }
+}
+
+// Records of other subsystems may hold enumerations: they travel as integers.
+struct ScanChoice {
+    CardType kind = CardType::Karakter;
+    ListToolsEnum gadget = ListToolsEnum::None;
+
+    static constexpr auto fields() {
+        return std::tuple{field("kind", &ScanChoice::kind), field("gadget", &ScanChoice::gadget)};
+    }
+};
+
+TEST(JsonText, EnumerationsAreIntegers) {
+    EXPECT_EQ(toJson(ScanChoice{CardType::Other, ListToolsEnum::SPEEDUPSPECIAL}), R"({"kind":2,"gadget":27})");
+    auto back = fromJson<ScanChoice>(R"({"kind":1.0,"gadget":26})");
+    ASSERT_TRUE(back.ok()) << back.error().message;
+    EXPECT_EQ(back->kind, CardType::Tools);
+    EXPECT_EQ(back->gadget, ListToolsEnum::MedPack);
+    EXPECT_FALSE(fromJson<ScanChoice>(R"({"kind":"Tools"})").ok());
 }
 
 TEST(JsonText, InvalidUtf8InAStringDoesNotThrow) {
