@@ -22,6 +22,24 @@ struct Range {
 constexpr Range kRanges[] = {{0x20, 95}, {0xA0, 96}, {0x100, 128}, {0x2013, 2}, {0x2018, 8}, {0x2022, 1},
                              {0x2026, 1}, {0x20AC, 1}};
 
+// stb_truetype trusts its input; check the table directory first so a damaged or
+// foreign file is an error rather than a read past its end.
+bool plausibleTrueType(const std::vector<unsigned char>& d) {
+    auto be16 = [&](size_t at) { return uint32_t(d[at]) << 8 | d[at + 1]; };
+    auto be32 = [&](size_t at) { return be16(at) << 16 | be16(at + 2); };
+    if (d.size() < 12) return false;
+    const uint32_t tag = be32(0);
+    if (tag != 0x00010000 && tag != 0x74727565 /* true */ && tag != 0x4F54544F /* OTTO */) return false;
+    const size_t tables = be16(4);
+    if (tables == 0 || d.size() < 12 + 16 * tables) return false;
+    for (size_t i = 0; i < tables; ++i) {
+        const size_t entry = 12 + 16 * i;
+        const uint64_t offset = be32(entry + 8), length = be32(entry + 12);
+        if (offset + length > d.size()) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 const BakedGlyph& FontFace::glyph(char32_t cp) const {
@@ -36,7 +54,7 @@ Result<std::unique_ptr<Font>> Font::load(const std::filesystem::path& file) {
     std::unique_ptr<Font> font(new Font());
     font->m_ttf.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     stbtt_fontinfo info;
-    if (font->m_ttf.empty() || !stbtt_InitFont(&info, font->m_ttf.data(), stbtt_GetFontOffsetForIndex(font->m_ttf.data(), 0)))
+    if (!plausibleTrueType(font->m_ttf) || !stbtt_InitFont(&info, font->m_ttf.data(), stbtt_GetFontOffsetForIndex(font->m_ttf.data(), 0)))
         return Error{"the font file " + file.string() + " is not a TrueType font"};
     return font;
 }

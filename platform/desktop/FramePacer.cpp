@@ -32,9 +32,9 @@ double FramePacer::endFrame() {
     const auto now = Clock::now();
     const double dt = std::chrono::duration<double>(now - m_last).count();
     m_last = now;
-    // A frame that ran late starts a new beat instead of rushing to catch up.
-    m_deadline += period;
-    if (m_deadline < now) m_deadline = now + period;
+    // The next frame is timed from this one's end: a late frame (or a sleep that
+    // overshot) is never followed by a short one to catch up.
+    m_deadline = now + period;
     return dt;
 }
 
