@@ -110,14 +110,18 @@ void TimelinePlayer::play() {
 }
 
 void TimelinePlayer::stop() {
+    finish(true);
+}
+
+void TimelinePlayer::finish(bool applyPostPlayback) {
     if (!m_playing) return;
     m_playing = false;
     m_paused = false;
     m_time = 0;
     ++m_generation;
-    for (size_t i = 0; i < m_tracks.size(); ++i) {
+    for (size_t i = 0; i < m_tracks.size() && applyPostPlayback; ++i) {
         GameObject* target = m_tracks[i].target.get();
-        if (!target) continue;
+        if (!target || target->isDestroyed()) continue;
         switch (m_tracks[i].postPlayback) {
             case PostPlayback::Revert:
                 if (i < m_revert.size() && m_revert[i] >= 0) target->setActive(m_revert[i] == 1);
@@ -152,7 +156,8 @@ void TimelinePlayer::onEnable() {
 }
 
 void TimelinePlayer::onDisable() {
-    stop();
+    // Being destroyed (a scene unloading): leave the other objects alone.
+    finish(!gameObject().isDestroyed());
 }
 
 void TimelinePlayer::update() {

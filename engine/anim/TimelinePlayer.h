@@ -9,7 +9,8 @@
 // signal at 0 fires on the first step). At the end: wrap None stops (tracks take
 // their post-playback state: Revert restores what each target had before play),
 // Hold stays at the end until stopped, Loop starts over. Deactivating the player's
-// object stops it. Signals without a receiver go to the player's own object.
+// object stops it (destroying it stops it without touching the targets). Signals
+// without a receiver go to the player's own object.
 
 #include <functional>
 #include <glm/glm.hpp>
@@ -99,6 +100,7 @@ public:
 
 private:
     void applyTracks(double time);
+    void finish(bool applyPostPlayback);
 
     double m_duration = 1;
     TimelineWrap m_wrap = TimelineWrap::None;

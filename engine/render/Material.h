@@ -44,9 +44,15 @@ public:
     void setShader(std::shared_ptr<const Shader> shader);
 
     const glm::vec4& color() const { return m_color; }
-    void setColor(const glm::vec4& c) { m_color = c; }
+    void setColor(const glm::vec4& c) {
+        m_color = c;
+        ++m_version;
+    }
     const std::shared_ptr<Texture>& texture() const { return m_texture; }
-    void setTexture(std::shared_ptr<Texture> t) { m_texture = std::move(t); }
+    void setTexture(std::shared_ptr<Texture> t) {
+        m_texture = std::move(t);
+        ++m_version;
+    }
 
     // Float parameters: a value set on the material wins, then the shader's default, then 0.
     void setFloat(std::string_view parameter, float value);

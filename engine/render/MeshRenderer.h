@@ -31,7 +31,10 @@ public:
     std::shared_ptr<Material> sharedMaterial() const { return m_materials.empty() ? nullptr : m_materials[0]; }
     void setSharedMaterial(std::shared_ptr<Material> material);
     const std::vector<std::shared_ptr<Material>>& sharedMaterials() const { return m_materials; }
-    void setSharedMaterials(std::vector<std::shared_ptr<Material>> materials) { m_materials = std::move(materials); }
+    void setSharedMaterials(std::vector<std::shared_ptr<Material>> materials) {
+        m_materials = std::move(materials);
+        m_ownsFirstMaterial = false;
+    }
     // This renderer's own copy of the first material, made on first call (nullptr
     // when there is no material).
     std::shared_ptr<Material> material();

@@ -116,6 +116,16 @@ TEST_F(Timeline, DeactivatingThePlayerStopsItAndSetTimeAppliesWithoutSignals) {
     player->gameObject().setActive(false);
     EXPECT_FALSE(player->isPlaying());
     EXPECT_FALSE(camera->activeSelf());
+
+    // Destroyed while playing (its scene going away): the targets are left alone.
+    player->gameObject().setActive(true);
+    player->play();
+    run(6);
+    ASSERT_TRUE(camera->activeSelf());
+    w.destroy(&player->gameObject());
+    w.frame(0.25);
+    EXPECT_TRUE(camera->activeSelf());
+    EXPECT_TRUE(banner->activeSelf()) << "not switched to its post-playback state (inactive) either";
 }
 
 TEST(TimelineCopies, TracksAndSignalsPointIntoTheCopy) {
