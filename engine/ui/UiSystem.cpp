@@ -57,15 +57,12 @@ struct HitSearch {
     UiSystem::Hit hit;
 
     void visit(GameObject& o, int panelDepth) {
-        if (!o.activeInHierarchy()) return;
+        if (!o.activeInHierarchy() || o.isDestroyed()) return;
         if (auto* panel = o.getComponent<UiPanel>(); panel && panel->enabled()) panelDepth = panel->depth;
         const int order = index++;
-        UiWidget* widget = nullptr;
-        for (auto* w : o.getComponents<UiWidget>())
-            if (w->enabled()) {
-                widget = w;
-                break;
-            }
+        UiWidget* widget = nullptr;  // the first enabled one
+        for (size_t i = 0; i < o.componentCount() && !widget; ++i)
+            if (auto* w = dynamic_cast<UiWidget*>(o.componentAt(i)); w && w->enabled()) widget = w;
         if (widget) {
             const bool inside = widget->containsLocal(glm::vec2(o.transform().inverseTransformPoint(world)));
             if (inside && widget->raycastTarget) {

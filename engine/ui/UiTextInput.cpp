@@ -32,6 +32,19 @@ void UiTextInput::typeText(std::string_view typed) {
     setText(text + std::string(typed));
 }
 
+void UiTextInput::setSelected(bool s) {
+    s = s && isEnabled;
+    if (s && !m_selected)
+        for (UiTextInput* other : world().findObjectsOfType<UiTextInput>()) other->m_selected = other == this;
+    m_selected = s;
+}
+
+UiTextInput* selectedTextInput(const World& world) {
+    for (UiTextInput* t : world.findObjectsOfType<UiTextInput>())
+        if (t->selected() && t->isActiveAndEnabled()) return t;
+    return nullptr;
+}
+
 void UiTextInput::submit() {
     m_selected = false;
     onSubmit.fire(this);

@@ -1,5 +1,5 @@
 #pragma once
-// A one-line text field. A click selects it; while selected, Backspace removes the
+// A one-line text field. A click selects it (and deselects any other); while selected, Backspace removes the
 // last character and Return submits (onSubmit) and deselects. Text comes from
 // typeText (the window's text events, or a script's "type") and setText. onChange
 // fires once per change of text, with the field (UiTextInput*) as default argument.
@@ -31,7 +31,7 @@ public:
     void typeText(std::string_view typed);  // appends, up to characterLimit
     void submit();
     bool selected() const { return m_selected; }
-    void setSelected(bool s) { m_selected = s && isEnabled; }
+    void setSelected(bool s);
 
     void start() override { showText(); }
     void update() override;
@@ -51,5 +51,8 @@ private:
     void showText();
     bool m_selected = false;
 };
+
+// The selected text field of the World, if any: where the window's text goes.
+UiTextInput* selectedTextInput(const World& world);
 
 }  // namespace sb

@@ -186,6 +186,35 @@ TEST_F(Widgets, TweenerResetPlaysAgainFromItsBeginning) {
     EXPECT_FLOAT_EQ(o->transform().localPosition().x, 100);
 }
 
+// Where a 1 s tween from x 0 to 100 stands after some time, by style.
+struct TweenStyleCase {
+    sb::UiTweenStyle style;
+    int frames;
+    float x;
+    bool playing;
+};
+
+class TweenStyles : public Widgets, public ::testing::WithParamInterface<TweenStyleCase> {};
+
+TEST_P(TweenStyles, StandAtTheirPointOfTheCycle) {
+    const TweenStyleCase& c = GetParam();
+    sb::GameObject* o = world.createObject("Slide", canvasObject);
+    auto* tween = o->addComponent<sb::UiTweenPosition>();
+    tween->to = {100, 0, 0};
+    tween->style = c.style;
+    frames(c.frames);
+    EXPECT_NEAR(o->transform().localPosition().x, c.x, 0.01);
+    EXPECT_EQ(tween->enabled(), c.playing);
+}
+
+INSTANTIATE_TEST_SUITE_P(Styles, TweenStyles,
+                         ::testing::Values(TweenStyleCase{sb::UiTweenStyle::Once, 75, 100, false},
+                                           TweenStyleCase{sb::UiTweenStyle::Loop, 75, 25, true},
+                                           TweenStyleCase{sb::UiTweenStyle::Loop, 150, 50, true},
+                                           TweenStyleCase{sb::UiTweenStyle::PingPong, 75, 75, true},
+                                           TweenStyleCase{sb::UiTweenStyle::PingPong, 150, 50, true},
+                                           TweenStyleCase{sb::UiTweenStyle::PingPong, 165, 75, true}));
+
 TEST_F(Widgets, TweenersRunInPausedMenusUnlessToldOtherwise) {
     sb::GameObject* o = world.createObject("Fade", canvasObject);
     auto* panel = o->addComponent<sb::UiPanel>();
@@ -263,6 +292,21 @@ TEST_F(Widgets, TextInputTypesWithinItsLimitAndShowsItsText) {
     frames();
     EXPECT_EQ(submits, 1);
     EXPECT_FALSE(input->selected());
+    EXPECT_EQ(sb::selectedTextInput(world), nullptr);
+}
+
+TEST_F(Widgets, OnlyOneTextInputIsSelectedAtATime) {
+    auto* a = widget("A", -300, 0, 200, 40)->gameObject().addComponent<sb::UiTextInput>();
+    auto* b = widget("B", 300, 0, 200, 40)->gameObject().addComponent<sb::UiTextInput>();
+    tapAt(px(-300, 0));
+    EXPECT_EQ(sb::selectedTextInput(world), a);
+    tapAt(px(300, 0));
+    EXPECT_FALSE(a->selected());
+    EXPECT_EQ(sb::selectedTextInput(world), b);
+    b->isEnabled = false;
+    b->setSelected(false);
+    tapAt(px(300, 0));  // a disabled field cannot be selected
+    EXPECT_EQ(sb::selectedTextInput(world), nullptr);
 }
 
 TEST_F(Widgets, ButtonCallsByNameWithTheirArguments) {
