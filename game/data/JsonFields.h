@@ -17,7 +17,8 @@
 //   - each key present sets its field; an absent key (or a null value) keeps the
 //     value the record's parameterless constructor gives; keys the record does not
 //     have are ignored; a nested record or list handle is never left empty;
-//   - integers accept 100 and 100.0 (not 100.5); floats accept any number;
+//   - integers accept 100 and 100.0 (not 100.5) within their type's range; floats
+//     accept any number a float can hold;
 //   - malformed text or a value of the wrong type is an error that names the key.
 // Nothing here logs: the caller decides what a failure means and logs it once.
 
