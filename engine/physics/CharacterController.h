@@ -39,6 +39,7 @@ public:
     ~CharacterController() override;
 
 private:
+    friend class PhysicsWorld;
     float m_radius = 0.5f;
     float m_height = 2.0f;
     float m_skinWidth = 0.02f;

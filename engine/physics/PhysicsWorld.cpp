@@ -128,6 +128,7 @@ struct PhysicsWorld::Impl {
     std::vector<std::unique_ptr<btCollisionShape>> retired;  // shapes removed since the last step
     std::vector<TouchPair> prev, cur;
     std::vector<ColliderEntry*> scratch;
+    std::vector<ColliderEntry*> reshape;
 
     // --- structure ---
     Group* groupFor(ColliderEntry& e);
@@ -170,6 +171,7 @@ PhysicsWorld::Impl::~Impl() {
             g->rb->m_physics = nullptr;
             g->rb->m_group = nullptr;
         }
+        if (g->cc) g->cc->m_bodyWorld = nullptr;
     }
 }
 
@@ -449,17 +451,7 @@ void PhysicsWorld::Impl::syncIn() {
                 const glm::quat oldRot = e.relRot;
                 computeRelative(e);
                 if (e.relScale != oldScale || rescaled) {
-                    rebuildShape(e);
-                    // The compound keeps the shape pointer; swap it in place.
-                    p->compound.removeChildShapeByIndex(static_cast<int>(ci));
-                    p->compound.addChildShape(childTransform(e), e.shape.get());
-                    // removal moved the last child into ci, addition appended e: mirror it.
-                    const size_t last = p->children.size() - 1;
-                    std::swap(p->children[ci], p->children[last]);
-                    p->children[ci]->childIndex = static_cast<int>(ci);
-                    e.childIndex = static_cast<int>(last);
-                    p->membershipChanged = true;
-                    if (ci != last) --ci;  // the child now at ci is still to be checked
+                    reshape.push_back(&e);  // a new shape: placed again below
                     continue;
                 }
                 if (e.relPos != oldPos || e.relRot != oldRot) {
@@ -469,6 +461,14 @@ void PhysicsWorld::Impl::syncIn() {
                 }
             }
             if (childMoved && !p->membershipChanged) p->compound.recalculateLocalAabb();
+        }
+        if (!reshape.empty()) {
+            std::sort(reshape.begin(), reshape.end(), [](auto* a, auto* b) { return a->id < b->id; });
+            for (ColliderEntry* e : reshape) {
+                unplace(*e);
+                place(*e);
+            }
+            reshape.clear();
         }
         finishPart(g.solid);
         finishPart(g.trigger);

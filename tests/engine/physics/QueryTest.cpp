@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 
 #include "tests/engine/physics/PhysicsFixture.h"
 
@@ -113,6 +114,24 @@ TEST_F(PhysicsTest, ChangesToShapeTriggerFlagLayerAndBodyTakeEffect) {
     EXPECT_NEAR(distance(), 5.0f, 1e-3f);
     EXPECT_EQ(physics.raycast({0, 0, 0}, {0, 0, 1}, 100, sb::kAllLayers)->rigidbody, nullptr);
     EXPECT_EQ(c->attachedRigidbody(), nullptr);
+}
+
+TEST_F(PhysicsTest, ScalingARootScalesEveryColliderUnderIt) {
+    sb::GameObject* root = world.createObject("Piece");
+    box("A", {-2, 0, 0}, {1, 1, 1}, false, root);
+    ball("B", {2, 0, 0}, 0.5f, false, root);
+    box("C", {0, 0, 2}, {1, 1, 1}, true, root);
+    auto down = [&](float x, float z) {
+        auto hit = physics.raycast({x, 5, z}, {0, -1, 0}, 10);
+        return hit ? hit->gameObject().name() + "@" + std::to_string(static_cast<int>(std::lround(hit->distance * 10)))
+                   : std::string("none");
+    };
+    EXPECT_EQ(down(-2, 0), "A@45");
+    root->transform().setLocalScale({2, 2, 2});  // A at x -4 size 2, B at x 4 radius 1, C at z 4
+    EXPECT_EQ(down(-2, 0), "none");
+    EXPECT_EQ(down(-4.9f, 0), "A@40");
+    EXPECT_EQ(down(4, 0), "B@40");
+    EXPECT_EQ(down(0, 4.9f), "C@40");
 }
 
 TEST_F(PhysicsTest, OverlapSphereFindsExactlyTheShapesWithinTheRadius) {
