@@ -17,7 +17,6 @@ void Rigidbody::describe(TypeBuilder<Rigidbody>& t) {
     t.field("mass", &Rigidbody::m_mass).field("drag", &Rigidbody::m_drag);
     t.field("angularDrag", &Rigidbody::m_angularDrag).field("useGravity", &Rigidbody::m_useGravity);
     t.field("isKinematic", &Rigidbody::m_isKinematic).field("freezeRotation", &Rigidbody::m_freezeRotation);
-    t.field("velocity", &Rigidbody::m_velocity);
 }
 
 Rigidbody::~Rigidbody() {
