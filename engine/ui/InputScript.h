@@ -14,6 +14,10 @@
 // Times are seconds of frames since the start (unscaled: a paused game still
 // follows the script). Lines may come in any order; equal times run in line order.
 // Paths name active objects from a scene root, as GameObject::path() writes them.
+// A click is delivered to the named object (or its nearest ancestor with a pointer
+// handler) directly, so it reaches 3D objects too and is not stopped by what covers
+// it; a disabled button still ignores it. A swipe drags a quarter of the screen's
+// shorter side from the screen centre over three frames.
 // A bad line is refused at parse time with its line number; a path that names
 // nothing when its time comes is logged as an error and counted (failures()).
 //
