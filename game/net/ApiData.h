@@ -13,7 +13,12 @@
 // without a callback.
 //
 // Arguments are taken by value: the routine keeps its own copies. Callbacks run on
-// the main thread, inside the WebClient's pump.
+// the main thread, inside the WebClient's pump. Start the routine on the component
+// whose callback it calls, so that it ends with that component:
+//
+//     const game::ApiConnection api = game::ApiConnection::of(world(), settings);
+//     co_await startRoutine(game::ApiData::SignIn(api, email, token,
+//         [this](std::optional<game::ApiRespons::DefaultParameters> login) { ... }));
 
 #include <cstdint>
 #include <functional>
