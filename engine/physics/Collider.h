@@ -4,7 +4,8 @@
 // object is active; it belongs to the nearest Rigidbody (or CharacterController)
 // on its object or an ancestor, else to its root object, and moves with it.
 // Shapes follow the object's world scale (boxes per axis; spheres and capsules by
-// the largest relevant axis). Needs a PhysicsWorld subsystem in the World.
+// the largest relevant axis). Needs a PhysicsWorld subsystem in the World, added
+// before colliders are enabled (they register when enabled).
 
 #include <glm/glm.hpp>
 
