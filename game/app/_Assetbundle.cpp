@@ -1,9 +1,20 @@
 #include "game/app/_Assetbundle.h"
 
+#include <charconv>
+#include <cmath>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "engine/core/Log.h"
+#include "engine/web/WebClient.h"
+#include "game/app/ConvertExtention.h"
+#include "game/core/ReMessageCenter.h"
+#include "game/core/ReNotificationCenter.h"
+#include "game/data/DailyMissionRules.h"
+#include "game/data/LoadingDataInfo.h"
+#include "game/net/ApiData.h"
+#include "game/net/NewSaveLoadData.h"
 #include "engine/core/StoredSettings.h"
 #include "engine/core/World.h"
 #include "game/data/JsonFields.h"
@@ -34,17 +45,36 @@ void _Assetbundle::awake() {
     Instance = this;
     world().dontDestroyOnLoad(&gameObject());
     debugMode = false;
+    if (GameServicesSignIn* platform = world().subsystem<GameServicesSignIn>()) {
+        platform->initialize(SignInClientConfiguration{.requestEmail = true, .requestIdToken = true});
+        platform->setDebugLogging(true);
+        platform->activate();
+    }
     loginDataUser = ApiRespons::LoginParameters{};
+}
+
+void _Assetbundle::start() {
+    if (m_duplicate) return;
+    startRoutine(StartSignIn());
 }
 
 void _Assetbundle::onEnable() {
     if (m_duplicate) return;
-    m_sceneListener = world().addSceneLoadedListener([this](sb::Scene& s) { onSceneLoaded(s); });
+    if (!m_sceneListener)
+        m_sceneListener = world().addSceneLoadedListener([this](sb::Scene& s) { onSceneLoaded(s); });
+    auto& bus = ReNotificationCenter::instance();
+    bus.AddObserver(Handler::of(this, &_Assetbundle::DownloadSizeEvent), ReMessageCenter::AA_DOWNLOADSIZE);
+    bus.AddObserver(Handler::of(this, &_Assetbundle::UpdateTextDebug), ReMessageCenter::AA_UPDATETEXTDEBUG);
+    bus.AddObserver(Handler::of(this, &_Assetbundle::StartRegisterUser), ReMessageCenter::START_REGISTER_WITHNAME);
 }
 
+// The scene-loaded hook stays while the hub is disabled; only the bus handlers go.
 void _Assetbundle::onDisable() {
-    if (m_sceneListener) world().removeSceneLoadedListener(m_sceneListener);
-    m_sceneListener = 0;
+    if (m_duplicate) return;
+    auto& bus = ReNotificationCenter::instance();
+    bus.RemoveObserver(Handler::of(this, &_Assetbundle::DownloadSizeEvent), ReMessageCenter::AA_DOWNLOADSIZE);
+    bus.RemoveObserver(Handler::of(this, &_Assetbundle::UpdateTextDebug), ReMessageCenter::AA_UPDATETEXTDEBUG);
+    bus.RemoveObserver(Handler::of(this, &_Assetbundle::StartRegisterUser), ReMessageCenter::START_REGISTER_WITHNAME);
 }
 
 void _Assetbundle::onDestroy() {
@@ -135,6 +165,375 @@ bool _Assetbundle::RequireHub(sb::World& world, bool logMissing) {
     if (world.hasSettings()) world.settings().setString(SettingsKeys::PreloadScene, world.activeScene().name());
     (void)world.loadScene(0);
     return false;
+}
+
+// ---------------------------------------------------------------------------------
+// Start-up
+
+namespace {
+// A number as the log shows it: the shortest text that reads back as the same float.
+std::string numberText(float v) {
+    char buf[32];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    return ec == std::errc() ? std::string(buf, end) : std::string("?");
+}
+}  // namespace
+
+void _Assetbundle::post(std::string_view message, const std::any& data) {
+    ReNotificationExtensions::PostNotification(this, message, data);
+}
+
+ApiConnection _Assetbundle::api() const { return ApiConnection::of(world(), apiSettings); }
+
+void _Assetbundle::onSignInStatus(SignInStatus status) {
+    switch (status) {
+        case SignInStatus::Success: {
+            GameServicesSignIn* platform = world().subsystem<GameServicesSignIn>();
+            signInId = 1;
+            loginDataUser.gids = platform ? platform->userId() : "";
+            loginDataUser.email = platform ? platform->userEmail() : "";
+            loginDataUser.g_token = platform ? platform->idToken() : "";
+            sb::Log::info("Success SIGN IN!.. ");
+            return;
+        }
+        case SignInStatus::UiSignInRequired: sb::Log::info("UiSignInRequired ERROR!"); break;
+        case SignInStatus::Canceled: sb::Log::info("CANCELED BY USER ERROR!"); break;
+        case SignInStatus::Failed: sb::Log::info("FAILED LOGIN ERROR!"); break;
+        default: break;
+    }
+    signInId = 99;
+}
+
+sb::Routine _Assetbundle::StartSignIn() {
+    // The working record: the user the server knows, and the progress record.
+    auto user = std::make_shared<std::optional<ApiRespons::DefaultParameters>>();
+    if (debugMode) {
+        co_await startRoutine(ApiData::SignInDummy(
+            api(), [user](std::optional<ApiRespons::DefaultParameters> r) { *user = std::move(r); }, dummyLink));
+    } else {
+        GameServicesSignIn* platform = world().subsystem<GameServicesSignIn>();
+        signInId = 0;
+        if (!platform) {
+            signInId = 99;  // nothing to sign in with: the services are unsupported here
+        } else {
+            if (platform->isAuthenticated()) platform->signOut();
+            sb::Ref<_Assetbundle> self = this;
+            platform->authenticate(true, [self](SignInStatus status) {
+                if (self) self->onSignInStatus(status);
+            });
+        }
+        co_await sb::waitUntil([this] { return signInId > 0; });
+        if (signInId == 99) {
+            sb::Log::info("ERROR WHEN SIGN IN! PLEASE CHECK AGAIN!");
+            platform = world().subsystem<GameServicesSignIn>();
+            if (platform && platform->isSupported()) {
+                sb::Log::info("ERROR CHECK CONNECTION!");
+                post(SHOW_POPUP_STARTUP, 505);
+            } else {
+                sb::Log::info("NO GOOGLEPLAY");
+                post(SHOW_POPUP_STARTUP, 404);
+            }
+            co_return;
+        }
+        co_await startRoutine(ApiData::SignIn(api(), loginDataUser.email, loginDataUser.g_token,
+                                              [user](std::optional<ApiRespons::DefaultParameters> r) {
+                                                  *user = std::move(r);
+                                              }));
+    }
+
+    if (!*user) {
+        sb::Log::info("NO USER AVAILABLE, PROCESS CREATE NEW USER!");
+        post(ReMessageCenter::START_NEXT_CONDITION, true);
+        if (quorvelTestingMode) cheatCode();
+        co_return;
+    }
+
+    userLoginParameter = std::move(**user);
+    sb::Log::info("START CHECK ONLINE");
+    auto lookup = std::make_shared<std::optional<OnlineSaveLookup>>();
+    co_await startRoutine(NewSaveLoadData::CheckSaveFileOnline(
+        api(), [lookup](OnlineSaveLookup r) { *lookup = std::move(r); }, userLoginParameter.user_key,
+        userLoginParameter.id));
+    if (!*lookup || (*lookup)->outcome == OnlineSaveLookup::Outcome::Failed) {
+        // Never taken for a missing save: creating one would replace the player's.
+        post(SHOW_POPUP_STARTUP, 505);
+        co_return;
+    }
+    if ((*lookup)->outcome == OnlineSaveLookup::Outcome::Record && (*lookup)->record) {
+        playerData = std::move(*(*lookup)->record);
+        sb::Log::info("SUCCESS LOAD PLAYER DATA!.. PROCESS LOADING SCENE LOAD DATA!");
+        post(ReMessageCenter::START_NEXT_CONDITION, false);
+        startRoutine(StartLoadingScene());
+        if (quorvelTestingMode) cheatCode();
+        co_return;
+    }
+
+    sb::Log::info("NO SAVE DATA FOUND.. CREATE NEW SAVE FILE!");
+    sb::Log::info("CREATE NEW SAVE FILE START!");
+    auto created = std::make_shared<std::optional<PlayerData>>();
+    sb::Ref<_Assetbundle> self = this;
+    co_await startRoutine(NewSaveLoadData::CreateNewDefaultSaveFile(
+        api(),
+        [self, created](std::optional<PlayerData> record) {
+            if (!self) return;
+            if (!record) {
+                sb::Log::info("PROBLEM ERROR WITH CREATE DEFAULT SAVE DATA! APPS WILL PAUSE!");
+                return;
+            }
+            *created = std::move(record);
+            self->post(ReMessageCenter::START_NEXT_CONDITION, false);
+            self->startRoutine(self->StartLoadingScene());
+        },
+        userLoginParameter.user_key, userLoginParameter.id));
+    // Without a record the boot stops here; the progress record stays as it was.
+    if (*created) playerData = std::move(**created);
+    if (quorvelTestingMode) cheatCode();
+}
+
+void _Assetbundle::StartRegisterUser(const void*, const std::any& data) {
+    startRoutine(registerUser(payload<std::string>(data)));
+}
+
+sb::Routine _Assetbundle::registerUser(std::string name) {
+    auto user = std::make_shared<std::optional<ApiRespons::DefaultParameters>>();
+    co_await startRoutine(ApiData::Signup(
+        api(), [user](std::optional<ApiRespons::DefaultParameters> r) { *user = std::move(r); }, loginDataUser.email,
+        loginDataUser.g_token, std::move(name)));
+    if (!*user) {
+        sb::Log::info("ERROR WHEN SIGN UP!");
+        co_return;
+    }
+    checkpertamakalidaftar();
+    userLoginParameter = std::move(**user);
+    post(ReMessageCenter::START_NEXT_CONDITION, false);
+    startRoutine(StartLoadingScene());
+}
+
+void _Assetbundle::checkpertamakalidaftar() {
+    if (!world().hasSettings()) return;
+    sb::StoredSettings& settings = world().settings();
+    if (settings.hasKey(SettingsKeys::pertamakalimain)) return;
+    settings.setString(SettingsKeys::pertamakalimain, SettingsKeys::kFirstRegistrationDone);
+    if (playerData.UserCharacter && !playerData.UserCharacter->empty()) (*playerData.UserCharacter)[0].Level = 1;
+}
+
+sb::Routine _Assetbundle::StartLoadingScene() {
+    auto daily = std::make_shared<std::optional<DailyTask::MissionDetail>>();
+    co_await startRoutine(NewSaveLoadData::LoadDataDailyOnline(
+        api(), userLoginParameter,
+        [daily](std::optional<DailyTask::MissionDetail> r) { *daily = std::move(r); }));
+    sb::Log::info("SUCCESS LOAD DAILY!");
+    if (*daily) {
+        sb::Log::info("DAILY NOT NULL");
+        missionDetail = std::move(**daily);
+    } else {
+        sb::Log::info("DAILY NULL");
+        missionDetail = DailyTask::MissionDetail{};
+    }
+    startRoutine(StartGetDatabase(static_cast<int>(SelectedLanguage)));
+
+    dailyMissionData.idDailyMission = userLoginParameter.DailyTask;
+    dailyMissionData.serverDailyMissionTask = userLoginParameter.FinishedDaily;
+    for (std::int32_t id : dailyMissionData.idDailyMission) {
+        // The ids come from the server: one outside the catalogue gets an empty text.
+        if (id >= 1 && id <= kDailyMissionCount) dailyMissionData.dailyMissionDetail.emplace_back(dailyMissionText(id));
+        else dailyMissionData.dailyMissionDetail.emplace_back();
+    }
+    startRoutine(Init());
+}
+
+sb::Routine _Assetbundle::GetRealTimeInternet(std::function<void(std::int64_t)> callback) {
+    sb::WebClient* web = world().subsystem<sb::WebClient>();
+    if (!web) {
+        sb::Log::error("ERROR WHEN GET TIME: no web client");
+        co_return;
+    }
+    std::string base = timeServiceUrl;
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    sb::Result<sb::WebResponse> reply = co_await web->get(base + "/api/ip", {.timeoutSeconds = apiSettings.timeoutSeconds});
+    if (!reply) {
+        sb::Log::error("ERROR WHEN GET TIME: " + reply.error().message);
+        co_return;
+    }
+    auto time = fromJson<TimeData>(reply->body, "the world-time reply");
+    if (!time) {
+        sb::Log::error("ERROR WHEN GET TIME: " + time.error().message);
+        co_return;
+    }
+    if (callback) callback(time->unixtime);
+}
+
+void _Assetbundle::cheatCode() {
+    if (playerData.UserTools) {
+        int i = 0;
+        for (auto& tool : *playerData.UserTools) {
+            tool.Unlocked = true;
+            tool.TypeTool = i++;
+            tool.AddedItem = 3;
+        }
+    }
+    if (playerData.UserCharacter) {
+        int i = 0;
+        for (auto& character : *playerData.UserCharacter) {
+            character.Type = i++;
+            character.Level = 3;
+            character.HealthPoint = 100;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------
+// Content
+
+sb::Routine _Assetbundle::Init() {
+    co_await sb::endOfFrame();
+    post(ReMessageCenter::AA_UPDATETEXTDEBUG, std::string("START PREPARING CACHE SISTEM"));
+    sb::ContentSystem* system = content();
+    if (!system) {
+        post(ReMessageCenter::AA_UPDATETEXTDEBUG, std::string("FAILED LOAD WITH no content system!"));
+        post(ReMessageCenter::AA_INITIALIZEEND, 2);
+        co_return;
+    }
+    if (auto ready = co_await system->waitForCacheReady(); !ready)
+        sb::Log::warning("content cache not ready: " + ready.error().message);
+    post(ReMessageCenter::AA_UPDATETEXTDEBUG, std::string("START INITIALIZE DATA BUNDLE"));
+    if (auto init = co_await system->initialize(); !init)
+        sb::Log::warning("content system: " + init.error().message);
+    std::vector<std::string> ids;
+    auto check = co_await system->checkForCatalogueUpdates();
+    if (check) ids = *check;
+    else sb::Log::warning("catalogue check failed, the kept catalogue is used: " + check.error().message);
+    if (!ids.empty()) {
+        if (auto updated = co_await system->updateCatalogues(ids); !updated)
+            sb::Log::warning("catalogue update failed: " + updated.error().message);
+    }
+    sb::Log::warning("UPDATE CATALOG DONE!");
+    co_await startRoutine(CheckForNewUpdates("prefab"));
+}
+
+sb::Routine _Assetbundle::CheckForNewUpdates(std::string label) {
+    sb::ContentSystem* system = content();
+    if (!system) co_return;
+    auto measured = co_await system->downloadSize(label);
+    std::int64_t size = 0;
+    if (measured) size = *measured;
+    else sb::Log::warning("download size of \"" + label + "\" unknown: " + measured.error().message);
+    const std::string sizeText = ConvertExtention::SizeSuffix(size, 1).value();
+    sb::Log::warning("NEED SIZE DOWNLOAD = " + std::to_string(size));
+    LoadingDataInfo record;
+    if (size <= 0) {
+        startRoutine(LoadAssetBundles(label));
+        co_return;
+    }
+    sb::Log::warning("START DOWNLOADING ASSETBUNDLE!");
+    sb::DownloadOperation download = system->downloadDependencies(label);
+    while (!download.done()) {
+        float p = download.percentComplete();
+        sb::Log::info("PERCENTAGE = " + numberText(p));
+        record.accuiredKb =
+            ConvertExtention::SizeSuffix(static_cast<std::int64_t>(static_cast<double>(p) * static_cast<double>(size)), 1)
+                .value();
+        record.maxDownloadKb = sizeText;
+        record.percentage = p;
+        record.isDownload = true;
+        post(ReMessageCenter::AA_SETMAXDOWNLOAD, record);
+        co_await sb::endOfFrame();
+    }
+    if (!download.failed()) {
+        sb::Log::info("DOWNLOADED COMPLETED!");
+        system->release(download);
+        startRoutine(LoadAssetBundles(label));
+        co_return;
+    }
+    post(ReMessageCenter::AA_UPDATETEXTDEBUG,
+         "Error when Downloading " + label + " " + download.error() + " will be redownload in 3 seconds");
+    co_await sb::waitSeconds(3);
+    system->release(download);
+    startRoutine(CheckForNewUpdates(label));
+}
+
+sb::Routine _Assetbundle::StartDownloadUpdate(std::string label) {
+    sb::ContentSystem* system = content();
+    if (!system) co_return;
+    int lastPercent = 0;
+    (void)co_await system->downloadSize(label);
+    sb::DownloadOperation download = system->downloadDependencies(label);
+    LoadingDataInfo record;
+    while (!download.done()) {
+        float p = download.percentComplete();
+        int r = static_cast<int>(std::nearbyint(static_cast<double>(p) * 100.0));  // ties to even
+        if (r > lastPercent) {
+            lastPercent = r;
+            record.percentage = p;
+            record.isDownload = true;
+            post(ReMessageCenter::AA_SETMAXDOWNLOAD, record);
+        }
+        co_await sb::nextFrame();
+    }
+    if (!download.failed()) {
+        post(ReMessageCenter::AA_UPDATETEXTDEBUG, std::string("START LOAD DOWNLOADED ASSET (NO INTERNET REQUIRE)"));
+        startRoutine(LoadAssetBundles(label));
+        system->release(download);
+        co_return;
+    }
+    post(ReMessageCenter::AA_UPDATETEXTDEBUG,
+         "Error when Downloading " + label + " " + download.error() + " will be redownload in 3 seconds");
+    co_await sb::waitSeconds(3);
+    system->release(download);
+    startRoutine(StartDownloadUpdate(label));
+}
+
+sb::Routine _Assetbundle::LoadAssetBundles(std::string label) {
+    sb::ContentSystem* system = content();
+    if (!system) co_return;
+    sb::Log::info("Start to Load Asset");
+    auto listed = co_await system->loadLocations(label);
+    const size_t count = listed ? listed->size() : 0;
+    sb::Log::info("TOTAL ASSET COUNT = " + std::to_string(count));
+    if (!listed) {
+        post(ReMessageCenter::AA_UPDATETEXTDEBUG, "FAILED LOAD WITH " + listed.error().message + "!");
+        post(ReMessageCenter::AA_INITIALIZEEND, 2);
+        co_return;
+    }
+    const std::vector<sb::ContentLocation> locations = *listed;
+    float loaded = 0, assetCount = static_cast<float>(locations.size());
+    float step = assetCount > 0 ? 1.0f / assetCount : 0, share = 0;
+    LoadingDataInfo record;
+    for (const sb::ContentLocation& location : locations) {
+        float target = share + step;
+        sb::Log::info("temptarget = " + numberText(target));
+        sb::AssetHandle handle = system->loadAsset(location);
+        co_await sb::waitUntil([handle] { return handle.done(); });
+        co_await sb::nextFrame();
+        loaded += 1;
+        const sb::GameObject* object = handle.succeeded() ? handle.asset() : nullptr;
+        sb::Log::info("ASSET PROCESS = " + (object ? object->name() : std::string("null")));
+        share = target;
+        if (object) {
+            dummyObject.push_back(handle);
+            previousName = object->name();
+            spawnAble.emplace(previousName, location);  // an earlier asset of the name stays
+        } else {
+            sb::Log::warning("asset " + location.key + " not loaded: " + handle.error());
+        }
+        sb::Log::info("COUNT ADDED = " + numberText(loaded));
+        sb::Log::info("LoadingData Percentage = " + numberText(loaded / assetCount));
+        record.isDownload = false;
+        record.percentage = loaded / assetCount;
+        post(ReMessageCenter::AA_SETMAXDOWNLOAD, record);
+        co_await sb::waitSeconds(0.12);
+    }
+    post(ReMessageCenter::AA_UPDATETEXTDEBUG, std::string("LOAD DATA COMPLETED!"));
+    post(ReMessageCenter::AA_INITIALIZEEND, 1);
+}
+
+void _Assetbundle::DownloadSizeEvent(const void*, const std::any& data) {
+    if (payload<std::int64_t>(data) > 0) startRoutine(StartDownloadUpdate("prefab"));
+    else startRoutine(LoadAssetBundles("prefab"));
+}
+
+void _Assetbundle::UpdateTextDebug(const void*, const std::any& data) {
+    sb::Log::info("[SYSTEM CODE] " + payload<std::string>(data));
 }
 
 }  // namespace game

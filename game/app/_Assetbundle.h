@@ -9,11 +9,23 @@
 // through Instance (they are shared by reference, never copied out and back).
 // A second hub (the boot scene loaded again) removes itself at wake-up and does
 // nothing else; the first hub and all its data stay.
+//
+// Start-up (the boot scene): on its first frame the hub signs the player in with the
+// platform's game-services account (GameServicesSignIn, a World subsystem), finds or
+// registers the user on the game server, loads or creates the save, loads the day's
+// data and the language texts, then runs the content step (catalogue, download with
+// progress on the bus, loading of every asset of "prefab") that ends with
+// "AA_INITIALIZEEND". Every step logs its fixed line; the e-mail and the ID token
+// never reach the log.
 
+#include <any>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "engine/content/ContentSystem.h"
@@ -21,10 +33,13 @@
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
+#include "game/app/GameServicesSignIn.h"
 #include "game/data/ApiRespons.h"
 #include "game/data/DailyTask.h"
 #include "game/data/DatabaseDetailInformation.h"
+#include "game/data/JsonFields.h"
 #include "game/data/PlayerData.h"
+#include "game/net/ApiSettings.h"
 
 namespace game {
 
@@ -40,7 +55,15 @@ public:
             .field("saveDefault", &_Assetbundle::saveDefault)
             .field("dataFolder", &_Assetbundle::dataFolder);
         t.operation("testingsaveData", &_Assetbundle::testingsaveData);
+        t.operation("quorveldebugMode", &_Assetbundle::quorveldebugMode);
+        t.operation("cheatCode", &_Assetbundle::cheatCode);
     }
+
+    // Reply of the world-time service.
+    struct TimeData {
+        std::int64_t unixtime = 0;
+        static constexpr auto fields() { return std::tuple{field("unixtime", &TimeData::unixtime)}; }
+    };
 
     inline static sb::Ref<_Assetbundle> Instance;  // the single hub; empty until the first one wakes
 
@@ -50,6 +73,8 @@ public:
     bool quorvelTestingMode = false;                     // debug: unlock everything after sign-in
     std::string saveDefault;                             // JSON of a new player's progress record
     std::string dataFolder;                              // the read-only data folder (language files)
+    ApiSettings apiSettings;                             // the game server (set by the scene builder, not serialised)
+    std::string timeServiceUrl;                          // base address of the world-time service
 
     // --- shared state ---
     bool debugMode = false;                              // debug sign-in switch; false at creation
@@ -92,7 +117,42 @@ public:
     // registers its own manager.
     static void AddRunSceneReset(std::function<void()> reset);
 
+    // The connection every request of the hub goes out on (the World's WebClient).
+    ApiConnection api() const;
+
+    // --- start-up ---
+    // The sign-in sequence; runs once on the hub's first frame.
+    sb::Routine StartSignIn();
+    // "START_REGISTER_WITHNAME" (data: the chosen name): registers the user.
+    void StartRegisterUser(const void* sender, const std::any& data);
+    // First registration on this device: stores "pertamakalimain" and gives character 0 level 1.
+    void checkpertamakalidaftar();
+    // The day's data and the language texts, then the content step.
+    sb::Routine StartLoadingScene();
+    // GET "/api/ip" of the world-time service; calls back with its unixtime (not on failure).
+    sb::Routine GetRealTimeInternet(std::function<void(std::int64_t)> callback);
+    // Debug: every gadget unlocked with 3 items, every character level 3 and health 100.
+    void cheatCode();
+    void quorveldebugMode() { cheatCode(); }
+
+    // --- content ---
+    // Cache, content system, catalogue update, then CheckForNewUpdates("prefab").
+    sb::Routine Init();
+    // Measures, downloads with progress, retries every 3 s, then LoadAssetBundles.
+    sb::Routine CheckForNewUpdates(std::string label);
+    // The download variant that posts whole percents only.
+    sb::Routine StartDownloadUpdate(std::string label);
+    // Loads every asset of the label (0.12 s apart), fills spawnAble and dummyObject,
+    // posts "AA_INITIALIZEEND" (1 loaded, 2 the listing failed).
+    sb::Routine LoadAssetBundles(std::string label);
+    // "AA_DOWNLOADSIZE" (data: int64 bytes).
+    void DownloadSizeEvent(const void* sender, const std::any& data);
+    // "AA_UPDATETEXTDEBUG" (data: text): logs "[SYSTEM CODE] " and the text.
+    void UpdateTextDebug(const void* sender, const std::any& data);
+    static float BToKb(std::int64_t bytes) { return static_cast<float>(static_cast<double>(bytes) / 1000.0); }
+
     void awake() override;
+    void start() override;
     void onEnable() override;
     void onDisable() override;
     void onDestroy() override;
@@ -100,6 +160,9 @@ public:
 private:
     sb::ContentSystem* content() const;
     void onSceneLoaded(const sb::Scene& scene);
+    void onSignInStatus(SignInStatus status);
+    sb::Routine registerUser(std::string name);
+    void post(std::string_view message, const std::any& data);
 
     std::string previousName;                       // the asset the loader handled last
     ApiRespons::LoginParameters loginDataUser;      // the platform account

@@ -1,0 +1,49 @@
+#pragma once
+// The boot scene's screen controller: shows the panels of the start-up flow (name
+// entry, loading, error pop-up), checks a typed user name with the server, and moves
+// on to the main menu, or back to the scene that sent the player here, once the
+// content is loaded. One per boot scene; destroyed with it.
+
+#include <any>
+#include <string>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Ref.h"
+#include "engine/ui/UiTextInput.h"
+
+namespace game {
+
+class StartUp : public sb::Component {
+    SB_COMPONENT(StartUp)
+public:
+    static void describe(sb::TypeBuilder<StartUp>& t) {
+        t.field("panels", &StartUp::panels).field("alreadyUsed", &StartUp::alreadyUsed);
+        t.operation("CheckUsernameButton", &StartUp::CheckUsernameButton).operation("ExitGame", &StartUp::ExitGame);
+    }
+
+    std::vector<sb::Ref<sb::GameObject>> panels;  // configured: 0 name entry, 1 loading, 2 error pop-up
+    sb::Ref<sb::GameObject> alreadyUsed;          // configured: "name already taken" notice on panel 0
+    std::string preload_Scene;                    // scene to return to after boot; empty for a normal start
+
+    void awake() override;
+    void onEnable() override;
+    void onDisable() override;
+
+    // The name-entry panel's confirm control, with its text input.
+    void CheckUsernameButton(sb::UiTextInput* input);
+    void ExitGame();
+    // "START_NEXT_CONDITION": true shows the name entry, false the loading panel.
+    void OpenUiSceneStartUp(const void* sender, const std::any& data);
+    // "SHOW_POPUP_STARTUP": the error pop-up with the text of the code (404, 505).
+    void PopupUpErrorNotif(const void* sender, const std::any& data);
+    // "AA_INITIALIZEEND": 1 moves on, anything else stays on the loading panel.
+    void CompletedInitialied(const void* sender, const std::any& data);
+
+private:
+    sb::Routine checkUsername(std::string name);
+    void hidePanels();
+};
+
+}  // namespace game
