@@ -387,6 +387,7 @@ GLuint Renderer::gpuTexture(const std::shared_ptr<Texture>& texture) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glBindTexture(GL_TEXTURE_2D, m_uiCurrentTexture);
     m_textures.emplace(texture.get(), g);
     return g.id;
 }

@@ -1,0 +1,293 @@
+// The renderer in this process, drawing World frames into a small window.
+#include "platform/desktop/Renderer.h"
+
+#include <gtest/gtest.h>
+
+#include "DisplayFixture.h"
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderResources.h"
+#include "engine/ui/UiCanvas.h"
+#include "engine/ui/UiLabel.h"
+#include "engine/ui/UiPanel.h"
+#include "engine/ui/UiSprite.h"
+#include "engine/ui/UiSystem.h"
+#include "platform/desktop/Screenshot.h"
+#include "platform/desktop/TestScene.h"
+#include "platform/desktop/Window.h"
+
+namespace sb::desktop {
+namespace {
+
+using namespace sb::desktop::testing;
+
+constexpr int kW = 320, kH = 180;
+
+struct RendererTest : ::testing::Test {
+    void SetUp() override {
+        SB_REQUIRE_DISPLAY();
+        WindowSettings s;
+        s.width = kW;
+        s.height = kH;
+        s.vsync = false;
+        auto w = Window::open(s);
+        ASSERT_TRUE(w) << w.error().message;
+        window = std::move(*w);
+        ASSERT_EQ(window->width(), kW);
+        renderer = &world.addSubsystem<Renderer>(world);
+        ASSERT_TRUE(renderer->start(kW, kH));
+        UiSystem::install(world).setScreen({kW, kH});
+    }
+    void TearDown() override {
+        if (renderer) renderer->shutdown();
+    }
+    Image frame() {
+        world.frame(1.0 / 60);
+        return fromFramebuffer(kW, kH, readFramebuffer(kW, kH));
+    }
+    // A 1280 x 720 canvas: a quarter pixel per unit on this 320 x 180 window.
+    GameObject* canvas() {
+        GameObject* c = world.createObject("Canvas");
+        c->addComponent<UiCanvas>();
+        return c;
+    }
+    UiSprite* sprite(GameObject* parent, const char* name, glm::vec2 centre, glm::vec2 size, glm::vec4 color) {
+        GameObject* o = world.createObject(name, parent);
+        o->transform().setLocalPosition({centre, 0});
+        auto* s = o->addComponent<UiSprite>();
+        s->width = size.x;
+        s->height = size.y;
+        s->color = color;
+        return s;
+    }
+
+    World world;
+    std::unique_ptr<Window> window;
+    Renderer* renderer = nullptr;
+};
+
+// Canvas point -> image pixel (x, row) on this window.
+glm::ivec2 pixelOf(glm::vec2 canvas) { return {int(160 + canvas.x / 4), int(90 - canvas.y / 4)}; }
+
+TEST_F(RendererTest, AMaterialSwitchedToTheBendingShaderBendsFromThatFrameOn) {
+    buildRenderTestScene(world, 0.004f, 0.003f);
+    auto standard = renderResources(world).findShader("Standard");
+    auto curve = renderResources(world).findShader("Bendo/CurveShader");
+    ASSERT_TRUE(standard && curve);
+    auto tower = world.find("Tower")->getComponent<MeshRenderer>()->sharedMaterial();
+    tower->setShader(standard);  // parameters set, but a shader without them: flat
+    const Blob flat = findPixels(frame(), isMagenta);
+    tower->setShader(curve);
+    const Blob bent = findPixels(frame(), isMagenta);
+    tower->setFloat("_Curve_Z", 0);
+    tower->setFloat("_Curve_X", 0);
+    const Blob zero = findPixels(frame(), isMagenta);
+    ASSERT_GT(flat.count, 10);
+    ASSERT_GT(bent.count, 5);
+    EXPECT_GT(bent.centre.x - flat.centre.x, 8);
+    EXPECT_GT(bent.centre.y - flat.centre.y, 8);
+    EXPECT_NEAR(zero.centre.x, flat.centre.x, 0.5f);  // 0 is flat
+    EXPECT_NEAR(zero.centre.y, flat.centre.y, 0.5f);
+}
+
+TEST_F(RendererTest, ProgramsByShaderName) {
+    LogCapture log;
+    auto broken = renderer->addShader("Test/Broken", {"#version 330 core\nvoid main() { nonsense; }", "x"});
+    ASSERT_FALSE(broken);
+    EXPECT_NE(broken.error().message.find("\"Test/Broken\""), std::string::npos);
+    EXPECT_NE(broken.error().message.find("vertex"), std::string::npos);
+    EXPECT_FALSE(renderer->hasShader("Test/Broken"));
+
+    // A custom program: a flat colour from a float parameter.
+    const ShaderSource solid{R"(#version 330 core
+in vec3 aPosition;
+uniform mat4 uModel, uView, uProjection;
+void main() { gl_Position = uProjection * uView * uModel * vec4(aPosition, 1.0); })",
+                             R"(#version 330 core
+uniform float _Blue;
+out vec4 fragColor;
+void main() { fragColor = vec4(0.0, 0.0, _Blue, 1.0); })"};
+    ASSERT_TRUE(renderer->addShader("Test/Blue", solid));
+
+    GameObject* cam = world.createObject("Camera");
+    cam->transform().setPosition({0, 0, -5});
+    cam->addComponent<Camera>()->setClearColor({0, 0, 0, 1});
+    auto cube = [&](const char* name, float x, std::shared_ptr<const Shader> shader) {
+        GameObject* o = world.createObject(name);
+        o->transform().setPosition({x, 0, 0});
+        auto* r = o->addComponent<MeshRenderer>();
+        r->setMesh(Mesh::primitive(PrimitiveType::Cube));
+        auto m = std::make_shared<Material>(std::move(shader));
+        m->setColor({1, 0, 0, 1});
+        m->setFloat("_Blue", 1);
+        r->setSharedMaterial(m);
+    };
+    cube("Blue", -1.2f, std::make_shared<Shader>("Test/Blue"));
+    cube("Unknown", 1.2f, std::make_shared<Shader>("Test/NoSuchProgram"));
+    const Image a = frame();
+    const Image b = frame();
+    const glm::ivec3 left = a.at(kW / 2 - 40, kH / 2), right = a.at(kW / 2 + 40, kH / 2);
+    EXPECT_EQ(left, glm::ivec3(0, 0, 255));
+    // Drawn as "Standard": no light in this scene, so the ambient term alone.
+    EXPECT_NEAR(right.r, renderer->ambient.r * 255, 2);
+    EXPECT_EQ(right.g, 0);
+    EXPECT_EQ(right.b, 0);
+    EXPECT_EQ(b.at(kW / 2 + 40, kH / 2), right);
+    EXPECT_EQ(log.count("no GL program for the shader \"Test/NoSuchProgram\"; drawing it as \"Standard\""), 1u);
+    EXPECT_EQ(renderer->lastFrame().meshes, 2);
+}
+
+TEST_F(RendererTest, CamerasDrawOnlyTheLayersOfTheirMaskInDepthOrder) {
+    GameObject* cam = world.createObject("Camera");
+    cam->transform().setPosition({0, 0, -5});
+    auto* camera = cam->addComponent<Camera>();
+    camera->setClearColor({0, 0, 0, 1});
+    camera->setCullingMask(~(1 << 5));
+    GameObject* o = world.createObject("Hidden");
+    o->setLayer(5);
+    auto* r = o->addComponent<MeshRenderer>();
+    r->setMesh(Mesh::primitive(PrimitiveType::Cube));
+    r->setSharedMaterial(std::make_shared<Material>());
+    EXPECT_EQ(frame().at(kW / 2, kH / 2), glm::ivec3(0, 0, 0));
+    EXPECT_EQ(renderer->lastFrame().meshes, 0);
+
+    // A second camera, drawn after (higher depth), that sees layer 5 and clears
+    // only depth: the first camera's clear colour stays around the cube.
+    GameObject* cam2 = world.createObject("Overlay Camera");
+    cam2->transform().setPosition({0, 0, -5});
+    auto* overlay = cam2->addComponent<Camera>();
+    overlay->setDepth(1);
+    overlay->setClearColor({1, 1, 1, 1});
+    const Image image = frame();
+    EXPECT_NE(image.at(kW / 2, kH / 2), glm::ivec3(0, 0, 0));
+    EXPECT_EQ(image.at(2, 2), glm::ivec3(0, 0, 0));
+    EXPECT_EQ(renderer->lastFrame().cameras, 2);
+}
+
+TEST_F(RendererTest, WidgetsStackByPanelDepthThenWidgetDepthThenHierarchy) {
+    GameObject* c = canvas();
+    GameObject* lowPanel = world.createObject("Low", c);
+    lowPanel->addComponent<UiPanel>()->depth = 0;
+    GameObject* highPanel = world.createObject("High", c);
+    highPanel->addComponent<UiPanel>()->depth = 1;
+    // In one panel, the higher widget depth wins although it comes first.
+    UiSprite* red = sprite(lowPanel, "Red", {-200, 0}, {200, 200}, {1, 0, 0, 1});
+    red->depth = 2;
+    sprite(lowPanel, "Green", {-200, 0}, {200, 200}, {0, 1, 0, 1});
+    // Across panels, the panel's depth wins over any widget depth.
+    UiSprite* blue = sprite(lowPanel, "Blue", {200, 0}, {200, 200}, {0, 0, 1, 1});
+    blue->depth = 50;
+    sprite(highPanel, "White", {200, 0}, {200, 200}, {1, 1, 1, 1});
+    // Same panel, same depth: later in the hierarchy is on top.
+    sprite(highPanel, "Black", {0, 200}, {100, 100}, {0, 0, 0, 1});
+    sprite(highPanel, "Yellow", {0, 200}, {100, 100}, {1, 1, 0, 1});
+
+    const Image image = frame();
+    EXPECT_EQ(image.at(pixelOf({-200, 0}).x, pixelOf({-200, 0}).y), glm::ivec3(255, 0, 0));
+    EXPECT_EQ(image.at(pixelOf({200, 0}).x, pixelOf({200, 0}).y), glm::ivec3(255, 255, 255));
+    EXPECT_EQ(image.at(pixelOf({0, 200}).x, pixelOf({0, 200}).y), glm::ivec3(255, 255, 0));
+    EXPECT_EQ(renderer->lastFrame().uiSprites, 6);
+}
+
+TEST_F(RendererTest, WhatIsSwitchedOffOrTransparentIsNotDrawn) {
+    GameObject* c = canvas();
+    GameObject* panelObject = world.createObject("Panel", c);
+    auto* panel = panelObject->addComponent<UiPanel>();
+    UiSprite* white = sprite(panelObject, "White", {0, 0}, {400, 400}, {1, 1, 1, 1});
+    const glm::ivec2 p = pixelOf({0, 0});
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        int grey;  // expected level of the pixel (over the black background)
+    };
+    const Step steps[] = {
+        {"shown", [] {}, 255},
+        {"half alpha on the sprite", [&] { white->color.a = 0.5f; }, 128},
+        {"and half on its panel", [&] { panel->alpha = 0.5f; }, 64},
+        {"panel alpha 0", [&] { panel->alpha = 0; }, 0},
+        {"back", [&] { panel->alpha = 1, white->color.a = 1; }, 255},
+        {"component disabled", [&] { white->setEnabled(false); }, 0},
+        {"enabled again", [&] { white->setEnabled(true); }, 255},
+        {"object inactive", [&] { white->gameObject().setActive(false); }, 0},
+        {"parent inactive", [&] { white->gameObject().setActive(true), panelObject->setActive(false); }, 0},
+        {"fill from the left up to 40%", [&] { panelObject->setActive(true), white->fillAmount = 0.4f; }, 0},
+    };
+    for (const Step& s : steps) {
+        s.change();
+        const glm::ivec3 c = frame().at(p.x, p.y);
+        EXPECT_NEAR(c.r, s.grey, 2) << s.what;
+    }
+    // At 40% the left part is still drawn.
+    EXPECT_EQ(frame().at(pixelOf({-150, 0}).x, p.y), glm::ivec3(255, 255, 255));
+}
+
+TEST_F(RendererTest, ClippingWidgetsCutTheirDescendants) {
+    GameObject* c = canvas();
+    UiSprite* view = sprite(c, "View", {0, 0}, {200, 200}, {0, 0, 0, 0});
+    view->clipChildren = true;
+    sprite(&view->gameObject(), "Content", {150, 0}, {200, 200}, {0, 1, 0, 1});  // x 50..250, half outside
+    const Image image = frame();
+    EXPECT_EQ(image.at(pixelOf({75, 0}).x, pixelOf({75, 0}).y), glm::ivec3(0, 255, 0));
+    EXPECT_EQ(image.at(pixelOf({150, 0}).x, pixelOf({150, 0}).y), glm::ivec3(0, 0, 0));
+}
+
+TEST_F(RendererTest, SpritesShowTheirAtlasPictureOrFlatColour) {
+    auto texture = std::make_shared<Texture>();
+    texture->width = 2;
+    texture->height = 1;
+    texture->pixels = {0, 255, 255, 255, 255, 0, 255, 255};  // cyan | magenta
+    renderer->atlases().add("Test", texture, {{"Cyan", {0, 0, 1, 1}}, {"Magenta", {1, 0, 1, 1}}});
+    GameObject* c = canvas();
+    UiSprite* a = sprite(c, "A", {-200, 0}, {100, 100}, {1, 1, 1, 1});
+    a->atlas = "Test";
+    a->spriteName = "Magenta";
+    UiSprite* b = sprite(c, "B", {200, 0}, {100, 100}, {0.5f, 0.5f, 0.5f, 1});
+    b->atlas = "Test";
+    b->spriteName = "NoSuchSprite";
+    const Image image = frame();
+    // Magenta (texels are filtered, so allow a little of the neighbour near the centre).
+    const glm::ivec3 picture = image.at(pixelOf({-200, 0}).x, pixelOf({-200, 0}).y);
+    EXPECT_GT(picture.r, 240);
+    EXPECT_LT(picture.g, 15);
+    EXPECT_GT(picture.b, 240);
+    EXPECT_NEAR(image.at(pixelOf({200, 0}).x, pixelOf({200, 0}).y).g, 128, 2);
+}
+
+TEST_F(RendererTest, LabelsDrawTheirTextInTheirColourAndAlignment) {
+    GameObject* c = canvas();
+    GameObject* o = world.createObject("Label", c);
+    auto* label = o->addComponent<UiLabel>();
+    label->text = "HELLO";
+    label->fontSize = 80;
+    label->width = 1200;
+    label->height = 100;
+    label->color = {1, 1, 0, 1};
+    const Blob centred = findPixels(frame(), isYellow);
+    ASSERT_GT(centred.count, 100);
+    EXPECT_NEAR((centred.min.x + centred.max.x) / 2.0f, 160, 2);
+    EXPECT_NEAR((centred.min.y + centred.max.y) / 2.0f, 90, 3);
+    label->alignment = UiAlignment::Left;
+    const Blob left = findPixels(frame(), isYellow);
+    EXPECT_NEAR(left.min.x, 160 - 150, 3);  // the widget's left edge, 600 units left of the centre
+    label->text = "";
+    frame();
+    EXPECT_EQ(renderer->lastFrame().uiLabels, 0);
+    label->text = "HELLO\nHELLO";
+    const Blob two = findPixels(frame(), isYellow);
+    EXPECT_GT(two.max.y - two.min.y, 2 * (centred.max.y - centred.min.y));
+}
+
+TEST_F(RendererTest, NothingIsDrawnOutsideStartAndShutdown) {
+    renderer->shutdown();
+    EXPECT_FALSE(renderer->started());
+    world.frame(1.0 / 60);  // must not touch freed GL objects
+    EXPECT_TRUE(renderer->start(kW, kH));
+    EXPECT_TRUE(renderer->started());
+}
+
+}  // namespace
+}  // namespace sb::desktop
