@@ -222,6 +222,8 @@ struct BadAnswer {
     std::function<void(ContentServer&, const std::string& good)> serve;
     std::string expected;  // part of the download's error
 };
+void PrintTo(const BadAnswer& c, std::ostream* os) { *os << c.what; }
+
 
 class DamagedDownload : public ContentSystemTest, public ::testing::WithParamInterface<BadAnswer> {};
 

@@ -133,6 +133,8 @@ struct BadCatalogue {
     std::string text;
     std::string expected;
 };
+void PrintTo(const BadCatalogue& c, std::ostream* os) { *os << c.what; }
+
 
 class CatalogueErrors : public ::testing::TestWithParam<BadCatalogue> {};
 

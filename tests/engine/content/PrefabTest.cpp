@@ -103,6 +103,8 @@ struct BadPrefab {
     std::string text;
     std::string expected;  // part of the error
 };
+void PrintTo(const BadPrefab& c, std::ostream* os) { *os << c.what; }
+
 
 class PrefabErrors : public ::testing::TestWithParam<BadPrefab> {};
 
