@@ -1,14 +1,64 @@
 #!/usr/bin/env bash
-# Builds everything and plays: in a window when a display is there, else a short
-# headless demo. Extra arguments go to the game.
+# Builds everything and plays against a local server: starts sunbun-server on
+# 127.0.0.1 (a free port) with its embedded database and the built content, creates
+# a local account, writes the game's configuration and starts the game (in a window
+# when a display is there, else a short headless demo). The server stops when the
+# game ends. Extra arguments go to the game.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 BUILD_DIR="$root/build" "$root/scripts/build.sh"
-data="${SUNBUN_PLAY_DIR:-$root/build/play}"
-mkdir -p "$data"
-args=(--data-dir "$data/persistent" --log "$data/sunbun.log")
+bin="$root/build"
+play="${SUNBUN_PLAY_DIR:-$root/build/play}"
+mkdir -p "$play/server" "$play/persistent" "$play/secrets"
+chmod 700 "$play/secrets"
+
+# Content, built fresh from content/.
+"$bin/tools/content/sunbun-content" build "$root/content" "$play/content" >/dev/null
+
+# Secrets of this local setup, made once, readable by the user only.
+umask 077
+[[ -s "$play/secrets/api.key" ]] || tr -dc 'A-Za-z0-9' </dev/urandom | head -c 192 >"$play/secrets/api.key"
+[[ -s "$play/secrets/password" ]] || tr -dc 'A-Za-z0-9' </dev/urandom | head -c 24 >"$play/secrets/password"
+umask 022
+account="player@sunbun.local"
+if [[ ! -f "$play/server/account.done" ]]; then
+  "$bin/apps/sunbun-server/sunbun-server" account add "$account" --data "$play/server" \
+    <"$play/secrets/password" >/dev/null
+  touch "$play/server/account.done"
+fi
+
+# A free port: one that nothing answers on.
+while :; do
+  port=$((20000 + RANDOM % 30000))
+  (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null || break
+done
+"$bin/apps/sunbun-server/sunbun-server" serve --listen "127.0.0.1:$port" --data "$play/server" \
+  --content "$play/content" --api-key-file "$play/secrets/api.key" --log-file "$play/server.log" &
+server_pid=$!
+trap 'kill "$server_pid" 2>/dev/null; wait "$server_pid" 2>/dev/null || true' EXIT
+for _ in $(seq 100); do
+  (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
+  sleep 0.1
+done
+
+url="http://127.0.0.1:$port"
+cat >"$play/config.json" <<JSON
+{
+  "persistentDir": "$play/persistent",
+  "apiUrl": "$url/koruma/API/",
+  "apiKeyFile": "$play/secrets/api.key",
+  "appVersion": "1.0.0",
+  "contentUrl": "$url/content",
+  "timeUrl": "$url",
+  "identityUrl": "$url",
+  "account": "$account",
+  "passwordFile": "$play/secrets/password"
+}
+JSON
+
+args=(--config "$play/config.json" --log "$play/sunbun.log")
 if [[ -z "${DISPLAY:-}" ]]; then
   echo "play: no display; running the headless demo (10 s of game time)"
   args+=(--headless --seconds 10)
 fi
-exec "$root/build/apps/sunbun/sunbun" "${args[@]}" "$@"
+"$bin/apps/sunbun/sunbun" "${args[@]}" "$@"

@@ -11,7 +11,16 @@
 #include <string_view>
 #include <vector>
 
+#include <termios.h>
+#include <unistd.h>
+
 #include <nlohmann/json.hpp>
+
+#include "engine/content/ContentSystem.h"
+#include "engine/ui/UiSystem.h"
+#include "engine/web/WebClient.h"
+#include "game/scenes/GameScenes.h"
+#include "platform/signin/DesktopSignIn.h"
 
 #include "engine/core/Log.h"
 #include "engine/core/MainLoop.h"
@@ -35,10 +44,21 @@ constexpr const char* kUsage = R"(usage: sunbun [options]
   --log FILE          also append the log to FILE
   --script FILE       play timed input lines from FILE (keys, tilt, swipes, clicks, typing, dump, quit)
   --dump-at T         print the state of the screen after T seconds
+  --api-url URL       the game server's API address (".../koruma/API/")
+  --api-key-file FILE file holding the API key (kept out of the configuration text)
+  --app-version V     application version sent with every request
+  --content-url URL   the content server's folder (catalogue.json and packs)
+  --time-url URL      base address of the world-time service
+  --identity-url URL  base address of the identity service that signs the player in
+  --account EMAIL     the player's identity account
+  --password-file F   file holding the account's password (mode 0600)
   --help              show this text
 
-The configuration file is JSON; keys it may hold: "dataDir", "persistentDir", "seed".
-Flags override the file.
+The configuration file is JSON; keys it may hold: "dataDir", "persistentDir", "seed",
+"apiUrl", "apiKeyFile", "appVersion", "contentUrl", "timeUrl", "identityUrl",
+"account", "passwordFile". Flags override the file. Without a password file the
+password is asked once on the terminal and kept in PERSISTENT/secrets/password
+(readable by the user only). Secrets are never logged.
 )";
 
 struct Options {
@@ -54,6 +74,8 @@ struct Options {
     std::optional<std::string> scriptFile;
     std::vector<double> dumpAt;
     bool help = false;
+    // Services; each overrides the configuration key of the same meaning.
+    std::optional<std::string> apiUrl, apiKeyFile, appVersion, contentUrl, timeUrl, identityUrl, account, passwordFile;
 };
 
 template <class T>
@@ -120,6 +142,20 @@ sb::Result<Options> parseArgs(int argc, char** argv) {
             if (v->empty()) return sb::Error{std::string(a) + " needs a non-empty path"};
             (a == "--config" ? o.configFile : a == "--data-dir" ? o.dataDir : a == "--log" ? o.logFile : o.scriptFile) =
                 std::string(*v);
+        } else if (a == "--api-url" || a == "--api-key-file" || a == "--app-version" || a == "--content-url" ||
+                   a == "--time-url" || a == "--identity-url" || a == "--account" || a == "--password-file") {
+            auto v = need(a);
+            if (!v) return v.error();
+            if (v->empty()) return sb::Error{std::string(a) + " needs a non-empty value"};
+            std::optional<std::string>* slot = a == "--api-url"        ? &o.apiUrl
+                                               : a == "--api-key-file" ? &o.apiKeyFile
+                                               : a == "--app-version"  ? &o.appVersion
+                                               : a == "--content-url"  ? &o.contentUrl
+                                               : a == "--time-url"     ? &o.timeUrl
+                                               : a == "--identity-url" ? &o.identityUrl
+                                               : a == "--account"      ? &o.account
+                                                                       : &o.passwordFile;
+            *slot = std::string(*v);
         } else {
             return sb::Error{"unknown option " + std::string(a) + " (see --help)"};
         }
@@ -140,6 +176,86 @@ sb::Result<nlohmann::ordered_json> readConfig(const std::filesystem::path& file,
     if (json.is_discarded() || !json.is_object())
         return sb::Error{"the configuration file " + file.string() + " is not a JSON object; fix or remove it"};
     return json;
+}
+
+// A string setting: the flag, else the configuration key, else empty. A key that is
+// there but not a string is an error naming it.
+sb::Result<std::string> setting(const std::optional<std::string>& flag, const nlohmann::ordered_json& config,
+                                const char* key, const std::filesystem::path& file) {
+    if (flag) return *flag;
+    if (!config.contains(key)) return std::string();
+    if (!config[key].is_string())
+        return sb::Error{"\"" + std::string(key) + "\" in " + file.string() + " must be a text; fix or remove it"};
+    return config[key].get<std::string>();
+}
+
+// Asks for the password on the terminal without echo; empty when there is no terminal.
+std::string askPassword(const std::string& account) {
+    if (!::isatty(STDIN_FILENO)) return {};
+    std::fprintf(stderr, "password of %s: ", account.c_str());
+    termios old{};
+    bool restore = ::tcgetattr(STDIN_FILENO, &old) == 0;
+    if (restore) {
+        termios quiet = old;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    }
+    std::string line;
+    std::getline(std::cin, line);
+    if (restore) ::tcsetattr(STDIN_FILENO, TCSANOW, &old);
+    std::fputc('\n', stderr);
+    return line;
+}
+
+struct Services {
+    game::GameContext context;
+    std::string contentUrl;
+    sb::platform::DesktopSignInSettings signIn;
+};
+
+sb::Result<Services> readServices(const Options& opt, const nlohmann::ordered_json& config, const sb::Paths& paths) {
+    Services s;
+    const auto& file = paths.configFile;
+    auto get = [&](const std::optional<std::string>& flag, const char* key, std::string& out) -> sb::Result<void> {
+        auto v = setting(flag, config, key, file);
+        if (!v) return v.error();
+        out = *v;
+        return {};
+    };
+    std::string apiKeyFile, passwordFile;
+    for (auto r : {get(opt.apiUrl, "apiUrl", s.context.api.baseUrl), get(opt.apiKeyFile, "apiKeyFile", apiKeyFile),
+                   get(opt.appVersion, "appVersion", s.context.api.appVersion),
+                   get(opt.contentUrl, "contentUrl", s.contentUrl), get(opt.timeUrl, "timeUrl", s.context.timeServiceUrl),
+                   get(opt.identityUrl, "identityUrl", s.signIn.identityUrl), get(opt.account, "account", s.signIn.email),
+                   get(opt.passwordFile, "passwordFile", passwordFile)})
+        if (!r) return r.error();
+    if (s.context.api.appVersion.empty()) s.context.api.appVersion = "1.0.0";
+    if (!s.context.api.baseUrl.empty())
+        if (auto r = game::checkApiSettings(s.context.api); !r) return r.error();
+    if (!apiKeyFile.empty()) {
+        auto key = sb::platform::readSecretFile(apiKeyFile);
+        if (!key) return key.error();
+        s.context.api.apiKey = *key;
+    }
+    s.context.dataFolder = paths.dataDir.string();
+    if (!s.signIn.identityUrl.empty() && !s.signIn.email.empty()) {
+        if (!passwordFile.empty()) {
+            auto password = sb::platform::readSecretFile(passwordFile);
+            if (!password) return password.error();
+            s.signIn.password = *password;
+        } else {
+            const auto kept = paths.persistentFile("secrets/password");
+            if (std::filesystem::exists(kept)) {
+                auto password = sb::platform::readSecretFile(kept);
+                if (!password) return password.error();
+                s.signIn.password = *password;
+            } else if (std::string asked = askPassword(s.signIn.email); !asked.empty()) {
+                if (auto r = sb::platform::writeSecretFile(kept, asked); !r) return r.error();
+                s.signIn.password = asked;
+            }
+        }
+    }
+    return s;
 }
 
 }  // namespace
@@ -187,10 +303,23 @@ int main(int argc, char** argv) {
         else seed = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     }
 
+    auto services = readServices(opt, *config, paths);
+    if (!services) {
+        std::fprintf(stderr, "sunbun: %s\n", services.error().message.c_str());
+        return 2;
+    }
+
     sb::World world;
     world.random().seed(seed);
     world.setSettings(std::make_unique<sb::StoredSettings>(paths.persistentDir / "settings.json"));
-    world.registerScene(0, "Boot", [](sb::World&) {});
+    auto& web = world.addSubsystem<sb::WebClient>();
+    if (!services->contentUrl.empty())
+        world.addSubsystem<sb::ContentSystem>(world, web,
+                                              sb::ContentSettings{services->contentUrl, paths.persistentFile("content")});
+    world.addSubsystem<sb::platform::DesktopSignIn>(web, services->signIn);
+    sb::UiSystem::install(world);
+    game::registerScenes(world, services->context);
+    // The window wiring goes here; until then every build runs headless.
     if (!opt.headless) sb::Log::info("this build has no window; running headless");
     if (opt.scriptFile) {
         // A bad script is refused before the first frame.
