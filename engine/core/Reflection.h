@@ -168,6 +168,27 @@ struct FieldTraits<std::vector<E>> {
     }
 };
 
+// std::vector<bool> hands out proxies, not bool&: read and write through a bool.
+template <>
+struct FieldTraits<std::vector<bool>> {
+    static Json toJson(const std::vector<bool>& v, const FieldWriter&) {
+        Json a = Json::array();
+        for (bool b : v) a.push_back(b);
+        return a;
+    }
+    static Result<void> fromJson(const Json& j, std::vector<bool>& v, FieldReader&) {
+        if (!j.is_array()) return Error{"expected a list"};
+        std::vector<bool> out;
+        for (size_t i = 0; i < j.size(); ++i) {
+            if (!j[i].is_boolean()) return Error{"item " + std::to_string(i) + ": expected true or false"};
+            out.push_back(j[i].get<bool>());
+        }
+        v = std::move(out);
+        return {};
+    }
+    static void copy(const std::vector<bool>& src, std::vector<bool>& dst, const CloneMap&) { dst = src; }
+};
+
 // References to objects of the same tree: {"path": "Child/Sub"} ("" is the root),
 // components {"path": "...", "component": "TypeName"}; null when empty.
 template <class T>

@@ -17,7 +17,8 @@ public:
             .field("target", &Part::target)
             .field("sibling", &Part::sibling)
             .field("outside", &Part::outside)
-            .field("list", &Part::list);
+            .field("list", &Part::list)
+            .field("flags", &Part::flags);
     }
     float speed = 0;
     std::string label;
@@ -27,6 +28,7 @@ public:
     sb::Ref<Part> sibling;
     sb::Ref<sb::GameObject> outside;
     std::vector<sb::Ref<sb::GameObject>> list;
+    std::vector<bool> flags;
     int runtimeOnly = 0;  // not a field: not copied
     int awakeCount = 0;
     glm::vec3 positionAtAwake{0};
@@ -56,6 +58,7 @@ TEST(Instantiate, CopiesTreeFieldsAndRepointsInternalReferences) {
     root->outside = elsewhere;
     root->list = {arm, tmpl.get()};
     root->runtimeOnly = 9;
+    root->flags = {true, false, true};
     EXPECT_EQ(root->awakeCount, 0) << "templates never run";
 
     sb::GameObject* copy = world.instantiate(*tmpl);
@@ -80,6 +83,7 @@ TEST(Instantiate, CopiesTreeFieldsAndRepointsInternalReferences) {
     EXPECT_EQ(p->list[0].get(), copyArm);
     EXPECT_EQ(p->list[1].get(), copy);
     EXPECT_EQ(p->runtimeOnly, 0);
+    EXPECT_EQ(p->flags, (std::vector<bool>{true, false, true}));
     EXPECT_EQ(p->awakeCount, 1);
     EXPECT_EQ(copyArm->getComponent<Part>()->awakeCount, 0) << "inactive child waits for activation";
 
