@@ -119,7 +119,6 @@ Renderer::Renderer(World& world) : m_world(world) {
         resources.addShader(std::make_shared<Shader>("Bendo/CurveShader",
                                                      std::map<std::string, float, std::less<>>{{"_Curve_Z", 0.0f},
                                                                                                {"_Curve_X", 0.0f}}));
-    if (!resources.root().empty()) m_atlases.setRoot(resources.root());
 }
 
 Renderer::~Renderer() {
@@ -440,6 +439,8 @@ void Renderer::collect() {
 void Renderer::render() {
     if (!m_started) return;
     m_counts = {};
+    // Atlas files live in the resources folder, which the program may set at any time.
+    if (const auto& root = renderResources(m_world).root(); root != m_atlases.root()) m_atlases.setRoot(root);
     if (++m_frames % 600 == 0) sweepCaches();
     collect();
 

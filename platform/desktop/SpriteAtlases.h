@@ -32,6 +32,7 @@ Result<std::shared_ptr<Texture>> loadImage(const std::filesystem::path& file, st
 class SpriteAtlases {
 public:
     void setRoot(std::filesystem::path root) { m_root = std::move(root); }
+    const std::filesystem::path& root() const { return m_root; }
 
     // Rectangles are in image pixels, origin top-left, as in the files.
     void add(std::string atlas, std::shared_ptr<Texture> texture, const std::map<std::string, glm::vec4>& rects);
