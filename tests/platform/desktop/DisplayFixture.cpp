@@ -1,5 +1,6 @@
 #include "DisplayFixture.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -67,6 +68,10 @@ bool ensureDisplay(std::string& why) {
     static std::optional<std::string> failure;
     if (!failure) {
         setenv("SDL_AUDIODRIVER", "dummy", 0);  // no sound card on test machines
+        // Keep the GL libraries loaded for the whole process, so what they keep
+        // allocated still has a name when the leak checker reports at exit.
+        for (const char* lib : {"libGL.so.1", "libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
+            dlopen(lib, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
         const char* display = std::getenv("DISPLAY");
         failure = (display && *display) ? std::string() : startXvfb();
     }
@@ -111,3 +116,12 @@ Blob findPixels(const Image& image, PixelTest test, glm::ivec4 area) {
 }
 
 }  // namespace sb::desktop::testing
+
+// Leak reports from the system's display stack, not from this code: D-Bus's
+// per-process state, and what the GL driver keeps allocated.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n"
+           "leak:libX11.so\n"
+           "leak:libGLX_mesa.so\n"
+           "leak:swrast_dri.so\n";
+}

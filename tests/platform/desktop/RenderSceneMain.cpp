@@ -1,6 +1,8 @@
 // sb_render_scene: opens the window on the render test scene.
 //   sb_render_scene [--screenshot-at T FILE.png] [--seconds S] [--frame-time DT]
 //                   [--bend CURVE_Z CURVE_X] [--size W H] [--hidden] [--no-vsync]
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -11,7 +13,15 @@
 #include "platform/desktop/Desktop.h"
 #include "platform/desktop/TestScene.h"
 
+// Sanitizer builds: what the display stack keeps allocated at exit is not ours
+// (see DisplayFixture.cpp).
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\nleak:libX11.so\nleak:libGLX_mesa.so\nleak:swrast_dri.so\n";
+}
+
 int main(int argc, char** argv) {
+    for (const char* lib : {"libGL.so.1", "libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
+        dlopen(lib, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
     sb::desktop::WindowOptions options;
     float curveZ = 0, curveX = 0;
     for (int i = 1; i < argc; ++i) {
