@@ -53,7 +53,8 @@ sb::Routine StartUp::checkUsername(std::string name) {
     if (!hub) co_return;
     sb::Log::info("NAME = " + name);
     auto free = std::make_shared<std::optional<bool>>();
-    co_await startRoutine(ApiData::CheckUsername(hub->api(), name, [free](bool r) { *free = r; }));
+    const sb::RoutineHandle step1 = startRoutine(ApiData::CheckUsername(hub->api(), name, [free](bool r) { *free = r; }));
+    co_await step1;
     if (!*free) co_return;  // no answer: nothing visible happens
     if (!**free) {
         if (alreadyUsed) alreadyUsed->setActive(true);

@@ -169,6 +169,9 @@ bool _Assetbundle::RequireHub(sb::World& world, bool logMissing) {
 
 // ---------------------------------------------------------------------------------
 // Start-up
+//
+// A routine waits for another by starting it into a handle first and awaiting the
+// handle after: no temporaries of the call live across the wait.
 
 namespace {
 // A number as the log shows it: the shortest text that reads back as the same float.
@@ -208,8 +211,9 @@ sb::Routine _Assetbundle::StartSignIn() {
     // The working record: the user the server knows, and the progress record.
     auto user = std::make_shared<std::optional<ApiRespons::DefaultParameters>>();
     if (debugMode) {
-        co_await startRoutine(ApiData::SignInDummy(
+        const sb::RoutineHandle step1 = startRoutine(ApiData::SignInDummy(
             api(), [user](std::optional<ApiRespons::DefaultParameters> r) { *user = std::move(r); }, dummyLink));
+        co_await step1;
     } else {
         GameServicesSignIn* platform = world().subsystem<GameServicesSignIn>();
         signInId = 0;
@@ -235,10 +239,11 @@ sb::Routine _Assetbundle::StartSignIn() {
             }
             co_return;
         }
-        co_await startRoutine(ApiData::SignIn(api(), loginDataUser.email, loginDataUser.g_token,
+        const sb::RoutineHandle step2 = startRoutine(ApiData::SignIn(api(), loginDataUser.email, loginDataUser.g_token,
                                               [user](std::optional<ApiRespons::DefaultParameters> r) {
                                                   *user = std::move(r);
                                               }));
+        co_await step2;
     }
 
     if (!*user) {
@@ -251,9 +256,10 @@ sb::Routine _Assetbundle::StartSignIn() {
     userLoginParameter = std::move(**user);
     sb::Log::info("START CHECK ONLINE");
     auto lookup = std::make_shared<std::optional<OnlineSaveLookup>>();
-    co_await startRoutine(NewSaveLoadData::CheckSaveFileOnline(
+    const sb::RoutineHandle step3 = startRoutine(NewSaveLoadData::CheckSaveFileOnline(
         api(), [lookup](OnlineSaveLookup r) { *lookup = std::move(r); }, userLoginParameter.user_key,
         userLoginParameter.id));
+    co_await step3;
     if (!*lookup || (*lookup)->outcome == OnlineSaveLookup::Outcome::Failed) {
         // Never taken for a missing save: creating one would replace the player's.
         post(SHOW_POPUP_STARTUP, 505);
@@ -272,7 +278,7 @@ sb::Routine _Assetbundle::StartSignIn() {
     sb::Log::info("CREATE NEW SAVE FILE START!");
     auto created = std::make_shared<std::optional<PlayerData>>();
     sb::Ref<_Assetbundle> self = this;
-    co_await startRoutine(NewSaveLoadData::CreateNewDefaultSaveFile(
+    const sb::RoutineHandle step4 = startRoutine(NewSaveLoadData::CreateNewDefaultSaveFile(
         api(),
         [self, created](std::optional<PlayerData> record) {
             if (!self) return;
@@ -285,6 +291,7 @@ sb::Routine _Assetbundle::StartSignIn() {
             self->startRoutine(self->StartLoadingScene());
         },
         userLoginParameter.user_key, userLoginParameter.id));
+    co_await step4;
     // Without a record the boot stops here; the progress record stays as it was.
     if (*created) playerData = std::move(**created);
     if (quorvelTestingMode) cheatCode();
@@ -296,9 +303,10 @@ void _Assetbundle::StartRegisterUser(const void*, const std::any& data) {
 
 sb::Routine _Assetbundle::registerUser(std::string name) {
     auto user = std::make_shared<std::optional<ApiRespons::DefaultParameters>>();
-    co_await startRoutine(ApiData::Signup(
+    const sb::RoutineHandle step5 = startRoutine(ApiData::Signup(
         api(), [user](std::optional<ApiRespons::DefaultParameters> r) { *user = std::move(r); }, loginDataUser.email,
         loginDataUser.g_token, std::move(name)));
+    co_await step5;
     if (!*user) {
         sb::Log::info("ERROR WHEN SIGN UP!");
         co_return;
@@ -319,9 +327,10 @@ void _Assetbundle::checkpertamakalidaftar() {
 
 sb::Routine _Assetbundle::StartLoadingScene() {
     auto daily = std::make_shared<std::optional<DailyTask::MissionDetail>>();
-    co_await startRoutine(NewSaveLoadData::LoadDataDailyOnline(
+    const sb::RoutineHandle step6 = startRoutine(NewSaveLoadData::LoadDataDailyOnline(
         api(), userLoginParameter,
         [daily](std::optional<DailyTask::MissionDetail> r) { *daily = std::move(r); }));
+    co_await step6;
     sb::Log::info("SUCCESS LOAD DAILY!");
     if (*daily) {
         sb::Log::info("DAILY NOT NULL");
@@ -408,7 +417,8 @@ sb::Routine _Assetbundle::Init() {
             sb::Log::warning("catalogue update failed: " + updated.error().message);
     }
     sb::Log::warning("UPDATE CATALOG DONE!");
-    co_await startRoutine(CheckForNewUpdates("prefab"));
+    const sb::RoutineHandle step7 = startRoutine(CheckForNewUpdates("prefab"));
+    co_await step7;
 }
 
 sb::Routine _Assetbundle::CheckForNewUpdates(std::string label) {
@@ -503,7 +513,7 @@ sb::Routine _Assetbundle::LoadAssetBundles(std::string label) {
         float target = share + step;
         sb::Log::info("temptarget = " + numberText(target));
         sb::AssetHandle handle = system->loadAsset(location);
-        co_await sb::waitUntil([handle] { return handle.done(); });
+        co_await sb::waitUntil([&handle] { return handle.done(); });  // by reference: the frame outlives the wait
         co_await sb::nextFrame();
         loaded += 1;
         const sb::GameObject* object = handle.succeeded() ? handle.asset() : nullptr;

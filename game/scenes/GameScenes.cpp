@@ -67,14 +67,6 @@ void registerScenes(sb::World& world, const GameContext& context) {
 }
 
 void buildBootScene(sb::World& w, const GameContext& context) {
-    // The hub first: it survives this scene and every later one.
-    auto* hub = w.createObject("_Assetbundle")->addComponent<_Assetbundle>();
-    hub->apiSettings = context.api;
-    hub->timeServiceUrl = context.timeServiceUrl;
-    hub->dataFolder = context.dataFolder;
-    hub->SelectedLanguage = static_cast<LanguageList>(context.language);
-    hub->saveDefault = context.saveDefault.empty() ? toJson(PlayerData()) : context.saveDefault;
-
     // The screen: a 1280 x 720 layout scaled to fit; panels sit at the centre, the
     // exit control in the top right corner, the background fills any window.
     sb::GameObject* canvasObject = w.createObject("Canvas");
@@ -118,6 +110,16 @@ void buildBootScene(sb::World& w, const GameContext& context) {
     auto* exitWidget = exit->gameObject().getComponent<sb::UiSprite>();
     exitWidget->anchor = sb::UiAnchor::TopRight;
     exitWidget->anchorOffset = {-80, -48};
+
+    // The hub, last among the roots: it moves itself to the kept objects when it
+    // wakes, and the roots after it would otherwise be skipped by that wake-up walk.
+    // It survives this scene and every later one.
+    auto* hub = w.createObject("_Assetbundle")->addComponent<_Assetbundle>();
+    hub->apiSettings = context.api;
+    hub->timeServiceUrl = context.timeServiceUrl;
+    hub->dataFolder = context.dataFolder;
+    hub->SelectedLanguage = static_cast<LanguageList>(context.language);
+    hub->saveDefault = context.saveDefault.empty() ? toJson(PlayerData()) : context.saveDefault;
 
     auto* startUp = canvasObject->addComponent<StartUp>();
     startUp->panels = {nameEntry, loading, error};

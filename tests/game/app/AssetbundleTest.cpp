@@ -48,6 +48,9 @@ protected:
         ASSERT_TRUE(world.loadSceneNow(0));
         hub = _Assetbundle::Instance.get();
         ASSERT_NE(hub, nullptr);
+        // The hub's first frames run its sign-in, which ends at once here (no
+        // sign-in platform) with its own log lines; the tests start after it.
+        for (int i = 0; i < 3; ++i) world.frame(1.0 / 60);
     }
     void TearDown() override { fs::remove_all(root); }
 
