@@ -63,7 +63,8 @@ TEST_F(SignIn, StatusesOfTheIdentityService) {
         EXPECT_EQ(s.isAuthenticated(), c.status == SignInStatus::Success);
         if (c.status == SignInStatus::Success) {
             EXPECT_EQ(s.userEmail(), "kid@example.com");
-            EXPECT_EQ(std::count(s.idToken().begin(), s.idToken().end(), '.'), 2) << "a JWT";
+            const std::string token = s.idToken();
+            EXPECT_EQ(std::count(token.begin(), token.end(), '.'), 2) << "a JWT";
             EXPECT_FALSE(s.userId().empty());
             s.signOut();
             EXPECT_FALSE(s.isAuthenticated());
