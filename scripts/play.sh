@@ -21,7 +21,9 @@ umask 077
 [[ -s "$play/secrets/password" ]] || tr -dc 'A-Za-z0-9' </dev/urandom | head -c 24 >"$play/secrets/password"
 umask 022
 account="player@sunbun.local"
+first_start=0
 if [[ ! -f "$play/server/account.done" ]]; then
+  first_start=1
   "$bin/apps/sunbun-server/sunbun-server" account add "$account" --data "$play/server" \
     <"$play/secrets/password" >/dev/null
   touch "$play/server/account.done"
@@ -58,7 +60,13 @@ JSON
 
 args=(--config "$play/config.json" --log "$play/sunbun.log")
 if [[ -z "${DISPLAY:-}" ]]; then
-  echo "play: no display; running the headless demo (10 s of game time)"
-  args+=(--headless --seconds 10)
+  echo "play: no display; running the headless demo (10 s, paced to the clock)"
+  args+=(--headless --realtime --seconds 10 --dump-at 9.5)
+  if [[ $first_start == 1 ]]; then
+    # The first start registers a user name through the name-entry panel.
+    printf '%s\n' "at 3 type Canvas/NameEntryPanel/NameInput \"Player$RANDOM\"" \
+      'at 3.2 click Canvas/NameEntryPanel/ConfirmButton' >"$play/first-start.txt"
+    args+=(--script "$play/first-start.txt")
+  fi
 fi
 "$bin/apps/sunbun/sunbun" "${args[@]}" "$@"
