@@ -16,6 +16,7 @@
 #include "engine/core/StoredSettings.h"
 #include "engine/core/World.h"
 #include "engine/ui/UiLabel.h"
+#include "engine/ui/UiProgressBar.h"
 #include "engine/ui/UiSystem.h"
 #include "engine/ui/UiTextInput.h"
 #include "engine/web/WebClient.h"
@@ -196,8 +197,19 @@ TEST_F(BootFlow, NewAccountRegistersThenLaterStartsCreateAndLoadTheSave) {
     ASSERT_TRUE(runUntil([&] { return shown("NameEntryPanel/AlreadyUsed"); })) << "a taken name shows the notice";
     EXPECT_TRUE(shown("NameEntryPanel"));
 
+    auto* bar = panel("LoadingPanel/LoadingBar")->getComponent<sb::UiProgressBar>();
+    std::vector<float> barValues;
+    bar->onChange.listen([&] { barValues.push_back(bar->value); });
     typeName("Bunny");
-    ASSERT_TRUE(reachScene("MainMenu"));
+    double loadStart = 0;
+    ASSERT_TRUE(runUntil([&] {
+        if (loadStart == 0 && log.contains("Start to Load Asset")) loadStart = world->time().time;
+        return world->activeScene().name() == "MainMenu";
+    }));
+    EXPECT_GE(world->time().time - loadStart, 4 * 0.12) << "0.12 s per asset";
+    ASSERT_GE(barValues.size(), 4u);
+    EXPECT_THAT(std::vector<float>(barValues.end() - 4, barValues.end()), ::testing::ElementsAre(0.25f, 0.5f, 0.75f, 1.0f))
+        << "the bar advances one asset at a time";
     expectInOrder(log.texts(), {"Success SIGN IN!.. ", "NO USER AVAILABLE, PROCESS CREATE NEW USER!", "NAME = taken1",
                                 "NAME = Bunny", "NAME IS AVAILABLE", "yangpenting bisa", "SUCCESS LOAD DAILY!",
                                 "DAILY NULL", "[SYSTEM CODE] START PREPARING CACHE SISTEM",
