@@ -10,11 +10,17 @@
 //         co_await sb::endOfFrame();              // after rendering of this frame
 //         co_await sb::waitUntil([this] { return ready; });
 //         sb::Result<Reply> r = co_await request;  // an sb::Async<Reply>
-//         co_await startRoutine(other());          // until that routine ends
+//         sb::RoutineHandle h = startRoutine(other());
+//         co_await h;                              // until that routine ends
 //     }
 //
 // A routine runs synchronously from startRoutine() up to its first wait. An
 // exception escaping it is logged as an error and ends only that routine.
+//
+// Pitfall (g++ 12): temporaries that own something (a Routine, a lambda capturing
+// a shared_ptr, an Async made in place) inside a co_await expression can be
+// destroyed twice by that compiler. Make such values named locals first and
+// co_await the local, as with `h` above.
 
 #include <coroutine>
 #include <cstdint>

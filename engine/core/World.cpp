@@ -200,7 +200,12 @@ void World::bringToLife(GameObject& o) {
     o.m_activeInHierarchy = o.m_activeSelf && !o.m_destroyed && (o.m_parent ? o.m_parent->m_activeInHierarchy : true);
     if (o.m_activeInHierarchy)
         for (size_t i = 0; i < o.m_components.size(); ++i) awakeComponent(*o.m_components[i]);
-    for (size_t i = 0; i < o.m_children.size(); ++i) bringToLife(*o.m_children[i]);
+    // A snapshot: an awake hook may move a child elsewhere (or keep it across loads).
+    std::vector<Ref<GameObject>> children;
+    children.reserve(o.m_children.size());
+    for (auto& c : o.m_children) children.emplace_back(c.get());
+    for (auto& child : children)
+        if (GameObject* c = child.get(); c && !c->m_alive) bringToLife(*c);
 }
 
 GameObject* World::createObject(std::string name, GameObject* parent) {
@@ -465,7 +470,12 @@ void World::performSceneLoad(int buildIndex) {
         Log::error("building scene \"" + reg.name + "\" threw: " + e.what());
     }
     m_building = false;
-    for (size_t i = 0; i < m_active->m_roots.size(); ++i) bringToLife(*m_active->m_roots[i]);
+    // A snapshot of the roots: an awake hook may keep its object across loads
+    // (moving it to the persistent scene) or create more roots, which wake at once.
+    std::vector<Ref<GameObject>> roots;
+    for (auto& r : m_active->m_roots) roots.emplace_back(r.get());
+    for (auto& root : roots)
+        if (GameObject* r = root.get(); r && !r->m_alive) bringToLife(*r);
     auto listeners = m_sceneLoaded;  // snapshot: listeners may add or remove listeners
     for (auto& [id, fn] : listeners) fn(*m_active);
 }

@@ -237,3 +237,28 @@ TEST_F(Lifecycle, FixedStepsFollowScaledTime) {
 }
 
 }  // namespace
+
+namespace {
+
+// Keeps its object across scene loads from its awake, as the hub does.
+class Keeper : public sb::Component {
+    SB_COMPONENT(Keeper)
+public:
+    void awake() override {
+        g_calls.push_back(gameObject().name() + ".keep");
+        world().dontDestroyOnLoad(&gameObject());
+    }
+};
+
+TEST_F(Lifecycle, ARootKeptAcrossLoadsFromItsAwakeDoesNotSkipTheNextRoot) {
+    world.registerScene(0, "Boot", [this](sb::World& w) {
+        w.createObject("hub")->addComponent<Keeper>();
+        make("canvas");
+        make("startup");
+    });
+    ASSERT_TRUE(world.loadSceneNow(0));
+    EXPECT_EQ(g_calls, (Calls{"hub.keep", "canvas.awake", "canvas.onEnable", "startup.awake", "startup.onEnable"}));
+    EXPECT_EQ(world.persistentScene().rootCount(), 1u);
+}
+
+}  // namespace
