@@ -17,8 +17,9 @@
 // whose callback it calls, so that it ends with that component:
 //
 //     const game::ApiConnection api = game::ApiConnection::of(world(), settings);
-//     co_await startRoutine(game::ApiData::SignIn(api, email, token,
+//     const sb::RoutineHandle signIn = startRoutine(game::ApiData::SignIn(api, email, token,
 //         [this](std::optional<game::ApiRespons::DefaultParameters> login) { ... }));
+//     co_await signIn;  // a named handle: see the g++ 12 pitfall in engine/core/Routine.h
 
 #include <cstdint>
 #include <functional>
