@@ -3,6 +3,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -28,12 +29,23 @@
 #include "engine/core/StoredSettings.h"
 #include "engine/core/World.h"
 #include "engine/ui/InputScript.h"
+#ifdef SUNBUN_WINDOW
+#include "platform/desktop/AudioOutput.h"
+#include "platform/desktop/Desktop.h"
+#include "platform/desktop/TestScene.h"
+#endif
 
 namespace {
 
 constexpr const char* kUsage = R"(usage: sunbun [options]
 
-  --headless          run without a window (the default in this build)
+  --headless          run without a window (also when no display is there)
+  --screenshot-at T FILE.png   in the window, write the frame at game time T
+  --window-size W H   window size in pixels (default 1280 720)
+  --fullscreen        start in fullscreen (F11 toggles)
+  --no-vsync          do not wait for the display's refresh (frames stay capped at 60 fps)
+  --test-scene        show the renderer's test scene (cubes, a label, a button)
+  --bend Z X          with --test-scene: the world's bend ("_Curve_Z", "_Curve_X")
   --seconds S         stop after S seconds of frames
   --frames N          stop after N frames
   --frame-time DT     seconds per frame (default 0.0166667)
@@ -63,9 +75,16 @@ password is asked once on the terminal and kept in PERSISTENT/secrets/password
 
 struct Options {
     bool headless = false;
+    std::optional<std::pair<double, std::string>> screenshotAt;
+    int windowWidth = 1280, windowHeight = 720;
+    bool fullscreen = false;
+    bool vsync = true;
+    bool testScene = false;
+    float bendZ = 0, bendX = 0;
     std::optional<double> seconds;
     std::optional<uint64_t> frames;
     double frameTime = 1.0 / 60.0;
+    bool frameTimeGiven = false;
     bool realtime = false;
     std::optional<uint64_t> seed;
     std::optional<std::string> configFile;
@@ -111,6 +130,30 @@ sb::Result<Options> parseArgs(int argc, char** argv) {
         if (a == "--help" || a == "-h") o.help = true;
         else if (a == "--headless") o.headless = true;
         else if (a == "--realtime") o.realtime = true;
+        else if (a == "--fullscreen") o.fullscreen = true;
+        else if (a == "--no-vsync") o.vsync = false;
+        else if (a == "--test-scene") o.testScene = true;
+        else if (a == "--screenshot-at") {
+            auto t = need(a);
+            double at;
+            if (!t || !parseNumber(*t, at) || at < 0) return sb::Error{"--screenshot-at needs a time in seconds and a file"};
+            auto file = need(a);
+            if (!file || file->empty()) return sb::Error{"--screenshot-at needs a file after the time"};
+            o.screenshotAt = std::make_pair(at, std::string(*file));
+        } else if (a == "--window-size") {
+            auto w = need(a);
+            auto h = w ? need(a) : w;
+            int wi, hi;
+            if (!w || !h || !parseNumber(*w, wi) || !parseNumber(*h, hi) || wi < 160 || hi < 120 || wi > 16384 || hi > 16384)
+                return sb::Error{"--window-size needs a width and a height in pixels (at least 160 120)"};
+            o.windowWidth = wi;
+            o.windowHeight = hi;
+        } else if (a == "--bend") {
+            auto z = need(a);
+            auto x = z ? need(a) : z;
+            if (!z || !x || !parseNumber(*z, o.bendZ) || !parseNumber(*x, o.bendX))
+                return sb::Error{"--bend needs two numbers: Z and X"};
+        }
         else if (a == "--seconds") {
             auto v = need(a);
             double s;
@@ -126,6 +169,7 @@ sb::Result<Options> parseArgs(int argc, char** argv) {
             double dt;
             if (!v || !parseNumber(*v, dt) || dt <= 0 || dt > 1) return sb::Error{"--frame-time needs seconds in (0, 1]"};
             o.frameTime = dt;
+            o.frameTimeGiven = true;
         } else if (a == "--seed") {
             auto v = need(a);
             uint64_t s;
@@ -160,6 +204,7 @@ sb::Result<Options> parseArgs(int argc, char** argv) {
             return sb::Error{"unknown option " + std::string(a) + " (see --help)"};
         }
     }
+    if (o.headless && o.screenshotAt) return sb::Error{"--screenshot-at needs the window; drop --headless"};
     return o;
 }
 
@@ -319,8 +364,30 @@ int main(int argc, char** argv) {
     world.addSubsystem<sb::platform::DesktopSignIn>(web, services->signIn);
     sb::UiSystem::install(world);
     game::registerScenes(world, services->context);
-    // The window wiring goes here; until then every build runs headless.
-    if (!opt.headless) sb::Log::info("this build has no window; running headless");
+    // A window unless asked not to, or there is no display to open one on.
+    bool windowed = !opt.headless;
+#ifdef SUNBUN_WINDOW
+    if (windowed && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+        if (opt.screenshotAt) {
+            std::fprintf(stderr, "sunbun: --screenshot-at needs a display (run under xvfb-run)\n");
+            return 2;
+        }
+        sb::Log::info("no display; running headless");
+        windowed = false;
+    }
+    if (windowed) sb::desktop::installAudioOutput(world);
+    if (opt.testScene) {
+        const float z = opt.bendZ, x = opt.bendX;
+        world.registerScene(0, "RenderTest", [z, x](sb::World& w) { sb::desktop::buildRenderTestScene(w, z, x); });
+    }
+#else
+    if (windowed) sb::Log::info("this build has no window; running headless");
+    windowed = false;
+    if (opt.testScene || opt.screenshotAt) {
+        std::fprintf(stderr, "sunbun: --test-scene and --screenshot-at need a build with the window\n");
+        return 2;
+    }
+#endif
     if (opt.scriptFile) {
         // A bad script is refused before the first frame.
         if (auto r = sb::installScript(world, *opt.scriptFile, std::cout); !r) {
@@ -331,6 +398,20 @@ int main(int argc, char** argv) {
     for (double t : opt.dumpAt) sb::scheduleDump(world, t, std::cout);
     if (auto r = world.loadSceneNow(0); !r) return 1;
 
+#ifdef SUNBUN_WINDOW
+    if (windowed) {
+        sb::desktop::WindowOptions w;
+        w.width = opt.windowWidth;
+        w.height = opt.windowHeight;
+        w.fullscreen = opt.fullscreen;
+        w.vsync = opt.vsync;
+        w.screenshotAt = opt.screenshotAt;
+        w.maxSeconds = opt.seconds;
+        if (opt.frameTimeGiven) w.fixedFrameTime = opt.frameTime;
+        if (opt.frames) w.maxSeconds = static_cast<double>(*opt.frames) * opt.frameTime;
+        return sb::desktop::runWindowed(world, w);
+    }
+#endif
     sb::LoopOptions loop;
     loop.frameTime = opt.frameTime;
     loop.maxFrames = opt.frames;

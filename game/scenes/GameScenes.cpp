@@ -101,8 +101,9 @@ void buildBootScene(sb::World& w, const GameContext& context) {
     barObject->addComponent<LoadingBar>()->labelInfo = status;
 
     // 2: the error pop-up; its first label takes the message.
-    sb::GameObject* error = panel(w, canvasObject, "ErrorPopup", {820, 260}, 2);
-    label(w, error, "Message", {0, 40}, 780, "ERROR", 30);
+    // Wide enough for the longest message on one line (labels do not wrap).
+    sb::GameObject* error = panel(w, canvasObject, "ErrorPopup", {1200, 260}, 2);
+    label(w, error, "Message", {0, 40}, 1160, "ERROR", 26);
     button(w, error, "QuitButton", {0, -70}, {240, 70}, "QUIT");
 
     // The exit control, pinned to the top right corner of any window.
@@ -111,9 +112,8 @@ void buildBootScene(sb::World& w, const GameContext& context) {
     exitWidget->anchor = sb::UiAnchor::TopRight;
     exitWidget->anchorOffset = {-80, -48};
 
-    // The hub, last among the roots: it moves itself to the kept objects when it
-    // wakes, and the roots after it would otherwise be skipped by that wake-up walk.
-    // It survives this scene and every later one.
+    // The hub: it moves itself to the kept objects when it wakes and survives this
+    // scene and every later one.
     auto* hub = w.createObject("_Assetbundle")->addComponent<_Assetbundle>();
     hub->apiSettings = context.api;
     hub->timeServiceUrl = context.timeServiceUrl;
