@@ -17,8 +17,9 @@ chmod 700 "$play/secrets"
 
 # Secrets of this local setup, made once, readable by the user only.
 umask 077
-[[ -s "$play/secrets/api.key" ]] || tr -dc 'A-Za-z0-9' </dev/urandom | head -c 192 >"$play/secrets/api.key"
-[[ -s "$play/secrets/password" ]] || tr -dc 'A-Za-z0-9' </dev/urandom | head -c 24 >"$play/secrets/password"
+# (192 hex digits: an alphanumeric API key of the length the game expects.)
+[[ -s "$play/secrets/api.key" ]] || openssl rand -hex 96 | tr -d '\n' >"$play/secrets/api.key"
+[[ -s "$play/secrets/password" ]] || openssl rand -hex 12 | tr -d '\n' >"$play/secrets/password"
 umask 022
 account="player@sunbun.local"
 first_start=0
