@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 
+#include "engine/core/GuardedCall.h"
 #include "engine/core/Log.h"
 #include "engine/core/StoredSettings.h"
 
@@ -10,20 +11,6 @@ namespace sb {
 
 namespace {
 constexpr double kTimeEpsilon = 1e-9;
-
-// Hooks run game code; an exception there is logged and ends only that call.
-template <class Fn>
-void guarded(const Component& c, const char* hook, Fn&& fn) {
-    try {
-        fn();
-    } catch (const std::exception& e) {
-        Log::error(std::string(hook) + " of " + c.typeInfo().name + " on \"" + c.gameObject().path() +
-                   "\" threw: " + e.what());
-    } catch (...) {
-        Log::error(std::string(hook) + " of " + c.typeInfo().name + " on \"" + c.gameObject().path() +
-                   "\" threw an unknown exception");
-    }
-}
 }  // namespace
 
 World::World()
@@ -117,7 +104,7 @@ void World::runStarts() {
         }
         c->m_started = true;
         c->m_startQueued = false;
-        guarded(*c, "start", [&] { c->start(); });
+        guardedCall(*c, "start", [&] { c->start(); });
     }
 }
 
@@ -129,7 +116,7 @@ void World::runList(int list, void (Component::*hook)()) {
     for (size_t i = 0; i < n; ++i) {
         Component* c = v[i];
         if (!c || !c->m_started || !c->m_live) continue;
-        guarded(*c, name, [&] { (c->*hook)(); });
+        guardedCall(*c, name, [&] { (c->*hook)(); });
     }
     --m_walking;
     if (m_walking == 0 && m_listsDirty) compactLists();
@@ -169,7 +156,7 @@ void World::awakeComponent(Component& c) {
     if (c.m_destroyed) return;
     if (!c.m_awoken) {
         c.m_awoken = true;
-        guarded(c, "awake", [&] { c.awake(); });
+        guardedCall(c, "awake", [&] { c.awake(); });
     }
     if (c.m_enabled && !c.m_live && c.m_object->m_activeInHierarchy) componentBecameLive(c);
 }
@@ -185,14 +172,14 @@ void World::componentBecameLive(Component& c) {
         c.m_startQueued = true;
         m_startQueue.push_back(&c);
     }
-    guarded(c, "onEnable", [&] { c.onEnable(); });
+    guardedCall(c, "onEnable", [&] { c.onEnable(); });
 }
 
 void World::componentStoppedLive(Component& c) {
     if (!c.m_live) return;
     c.m_live = false;
     for (int l = 0; l < 3; ++l) listRemove(l, c);
-    guarded(c, "onDisable", [&] { c.onDisable(); });
+    guardedCall(c, "onDisable", [&] { c.onDisable(); });
 }
 
 void World::bringToLife(GameObject& o) {
@@ -340,7 +327,7 @@ void World::tearDownSubtree(GameObject& root) {
     for (GameObject* o : order)
         for (size_t i = 0; i < o->m_components.size(); ++i) {
             Component& c = *o->m_components[i];
-            if (c.m_awoken) guarded(c, "onDestroy", [&] { c.onDestroy(); });
+            if (c.m_awoken) guardedCall(c, "onDestroy", [&] { c.onDestroy(); });
         }
 }
 
@@ -363,7 +350,7 @@ void World::destroyComponentNow(Component& c) {
     if (c.m_live) componentStoppedLive(c);
     m_routines.stopAllOf(c);
     cancelInvoke(c, std::nullopt);
-    if (c.m_awoken) guarded(c, "onDestroy", [&] { c.onDestroy(); });
+    if (c.m_awoken) guardedCall(c, "onDestroy", [&] { c.onDestroy(); });
     auto& list = c.m_object->m_components;
     auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == &c; });
     if (it != list.end()) list.erase(it);
@@ -535,7 +522,7 @@ void World::runDelayedCalls() {
         const OperationInfo* op = c->typeInfo().operation(d.operation);
         if (!op) continue;
         Result<void> r{};
-        guarded(*c, d.operation.c_str(), [&] { r = op->call(*c, d.argument); });
+        guardedCall(*c, d.operation.c_str(), [&] { r = op->call(*c, d.argument); });
         if (!r)
             Log::error("delayed call of " + d.operation + " on \"" + c->gameObject().path() +
                        "\" failed: " + r.error().message);

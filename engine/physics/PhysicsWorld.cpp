@@ -8,6 +8,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "engine/core/GuardedCall.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
@@ -546,19 +547,6 @@ struct Event {
     Ref<Collider> a, b;
     Collision forA, forB;  // collision events only
 };
-
-template <class Fn>
-void guardedCall(Component& c, const char* hook, Fn&& fn) {
-    try {
-        fn();
-    } catch (const std::exception& e) {
-        Log::error(std::string(hook) + " of " + c.typeInfo().name + " on \"" + c.gameObject().path() +
-                   "\" threw: " + e.what());
-    } catch (...) {
-        Log::error(std::string(hook) + " of " + c.typeInfo().name + " on \"" + c.gameObject().path() +
-                   "\" threw an unknown exception");
-    }
-}
 
 // Calls `fn` on every component of `object` (a snapshot) while the object stays active.
 template <class Fn>
