@@ -236,13 +236,20 @@ std::string GameApi::loginData(const User& user, const std::string& accessToken,
     return base64Encode(game::toJson(p));
 }
 
-Reply GameApi::signUp(const Form& form, const std::string& address) {
+bool GameApi::signedInEmail(const Form& form, const std::string& address, std::string& email, Reply& refusal) {
     auto emailField = requireText(form, "email", 254);
-    if (!emailField) return failure(422, emailField.error().message);
-    std::string email = normaliseEmail(*emailField);
+    if (!emailField) {
+        refusal = failure(422, emailField.error().message);
+        return false;
+    }
+    email = normaliseEmail(*emailField);
+    return withinAttemptLimits(email, address, refusal) && checkIdToken(form, email, refusal);
+}
+
+Reply GameApi::signUp(const Form& form, const std::string& address) {
     Reply refusal;
-    if (!withinAttemptLimits(email, address, refusal)) return refusal;
-    if (!checkIdToken(form, email, refusal)) return refusal;
+    std::string email;
+    if (!signedInEmail(form, address, email, refusal)) return refusal;
     auto name = requireText(form, "name", 64);
     if (!name) return failure(422, name.error().message);
     auto nameKey = server::checkUserName(*name);
@@ -281,12 +288,9 @@ Reply GameApi::checkUserName(const Form& form) {
 }
 
 Reply GameApi::signIn(const Form& form, const std::string& address) {
-    auto emailField = requireText(form, "email", 254);
-    if (!emailField) return failure(422, emailField.error().message);
-    std::string email = normaliseEmail(*emailField);
     Reply refusal;
-    if (!withinAttemptLimits(email, address, refusal)) return refusal;
-    if (!checkIdToken(form, email, refusal)) return refusal;
+    std::string email;
+    if (!signedInEmail(form, address, email, refusal)) return refusal;
     auto user = m_store.userByEmail(email);
     if (!user) return internalError(user.error());
     if (!*user) return failure(403, "no user for this account");

@@ -56,6 +56,9 @@ private:
     sb::Result<User> userOfApiKey(const Form& form, Reply& refusal);
     // A signed-in platform identity whose e-mail is the posted "email".
     bool checkIdToken(const Form& form, std::string& email, Reply& refusal);
+    // The "email" field of a sign-in or sign-up, within the attempt limits and
+    // matching a valid ID token; otherwise false with the refusal to answer.
+    bool signedInEmail(const Form& form, const std::string& address, std::string& email, Reply& refusal);
     bool withinAttemptLimits(const std::string& account, const std::string& address, Reply& refusal);
 
     // Today's draw and finished flags of a user, drawing the missions when needed.
