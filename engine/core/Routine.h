@@ -21,12 +21,22 @@
 // a shared_ptr, an Async made in place) inside a co_await expression can be
 // destroyed twice by that compiler. Make such values named locals first and
 // co_await the local, as with `h` above.
+//
+// Awaiting a callback: an operation that is a routine ending in one callback (the
+// game's online operations) is started with callbackResult, which hands the
+// callback's value out as an Async for the routine that needs it:
+//
+//     const sb::Async<bool> answer = sb::callbackResult<bool>(*this, [&](auto reply) {
+//         return game::ApiData::CheckUsername(api, name, reply);
+//     });
+//     const sb::Result<bool> free = co_await answer;  // a named local, as above
 
 #include <coroutine>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 #include "engine/core/Async.h"
@@ -146,6 +156,52 @@ void Routine::promise_type::AsyncAwaiter<T>::await_suspend(Handle) noexcept {
     RoutineHandle self = p.self;
     detail::parkExternal(*s, self);
     async.then([s, self](const Result<T>&) { detail::resumeExternal(*s, self); });
+}
+
+namespace detail {
+// The callback handed to an operation started by callbackResult: the first call
+// completes the result; an operation calls back once, so later calls are dropped.
+template <class T>
+struct CallbackReply {
+    AsyncSource<T> source;
+    template <class... A>
+    void operator()(A&&... value) {
+        if (!source.done()) source.complete(Result<T>(T(std::forward<A>(value)...)));
+    }
+};
+
+// Completes `source` with an error once `operation` has ended without calling back.
+template <class T>
+Routine failWhenEndedSilent(RoutineHandle operation, AsyncSource<T> source) {
+    co_await operation;
+    if (!source.done()) source.complete(Error{"the operation ended without calling back"});
+}
+}  // namespace detail
+
+// Starts the operation that `start` makes, as a routine of `owner` (a Component),
+// and returns the value of its one callback as an Async to co_await. `start` gets
+// the callback to pass to the operation and returns the operation's Routine.
+// - The Async completes with the first call's value, in that call.
+// - An operation that ends without calling back (one that reports a failure by
+//   silence, or one stopped on its own) completes it with an error as it ends, so
+//   the awaiting routine goes on. Only an operation that never ends keeps it
+//   waiting: bound such an operation (the web requests have their time-out).
+// - The operation ends with its owner like every routine of it; an awaiter on
+//   another object then gets the error in the next routine step. When the awaiting
+//   routine ends first (its object deactivated or destroyed), a late call completes
+//   the Async for nobody: a stopped waiter is never resumed.
+template <class T, class Owner, class Start>
+Async<T> callbackResult(Owner& owner, Start&& start) {
+    static_assert(!std::is_void_v<T>, "an operation that calls back without a value: use Async<bool>");
+    AsyncSource<T> source;
+    Async<T> result = source.async();
+    const RoutineHandle operation = owner.startRoutine(std::forward<Start>(start)(detail::CallbackReply<T>{source}));
+    if (source.done()) return result;  // it called back before its first wait
+    if (!operation) source.complete(Error{"the operation was not started"});
+    // A free routine: it must outlive the operation's owner, whose deactivation would
+    // otherwise take the watch along and leave an awaiter on another object waiting.
+    else owner.world().routines().start(detail::failWhenEndedSilent<T>(operation, source), nullptr);
+    return result;
 }
 
 }  // namespace sb

@@ -1,6 +1,7 @@
-// Waiting routines: each kind of wait, stopping, exceptions.
+// Waiting routines: each kind of wait, stopping, exceptions, awaiting a callback.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,24 @@ public:
     sb::Routine thrower() {
         co_await sb::nextFrame();
         throw std::runtime_error("boom");
+    }
+
+    // The shape of an online operation: waits for its request, then calls back with
+    // the answer (twice, when asked to misbehave), or ends silent on a negative one.
+    sb::AsyncSource<int> request;
+    sb::Routine operation(std::function<void(int)> callback, bool twice) {
+        const sb::Async<int> sent = request.async();
+        const sb::Result<int> r = co_await sent;
+        if (*r < 0) co_return;
+        callback(*r);
+        if (twice) callback(*r + 1);
+    }
+    // Awaits the operation of `owner` (this host or another one).
+    sb::Routine awaitOperation(Host& owner, bool twice = false) {
+        const sb::Async<int> answer =
+            sb::callbackResult<int>(owner, [&](auto reply) { return owner.operation(reply, twice); });
+        const sb::Result<int> r = co_await answer;
+        log.push_back(r ? "answer=" + std::to_string(*r) : "no answer: " + r.error().message);
     }
 };
 
@@ -167,6 +186,70 @@ TEST_F(Routines, StopRoutineByHandle) {
     EXPECT_FALSE(world.routines().isRunning(h));
     frames(3);
     EXPECT_EQ(host->log, (std::vector<std::string>{"begin"}));
+}
+
+TEST_F(Routines, CallbackResultGivesTheFirstAnswerOrAnErrorWhenTheOperationEndsSilent) {
+    struct Case {
+        const char* name;
+        int answer;
+        bool twice;
+        bool answeredBeforeStart;  // the operation calls back before its first wait
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"answer in a later frame", 7, false, false, "answer=7"},
+        {"a second call is dropped", 7, true, false, "answer=7"},
+        {"answer at once", 5, false, true, "answer=5"},
+        {"ends without calling back", -1, false, false, "no answer: the operation ended without calling back"},
+        {"ends at once without calling back", -1, false, true, "no answer: the operation ended without calling back"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host->log.clear();
+        host->request = {};
+        if (c.answeredBeforeStart) host->request.complete(c.answer);
+        host->startRoutine(host->awaitOperation(*host, c.twice));
+        if (!c.answeredBeforeStart) {
+            frames(2);
+            EXPECT_TRUE(host->log.empty());
+            host->request.complete(c.answer);
+        }
+        EXPECT_EQ(host->log, (std::vector<std::string>{c.logged})) << "resumed in the call that settled it";
+        EXPECT_EQ(world.routines().count(), 0u) << "the operation and its watch have ended";
+    }
+}
+
+TEST_F(Routines, CallbackResultAwaiterEndingFirstLeavesNothingBehind) {
+    // The awaiter and the operation on one object, deactivated while waiting.
+    host->startRoutine(host->awaitOperation(*host));
+    host->gameObject().setActive(false);
+    EXPECT_EQ(world.routines().count(), 1u) << "the operation ends with its owner; its watch ends next";
+    host->request.complete(3);
+    host->gameObject().setActive(true);
+    frames(1);
+    EXPECT_EQ(world.routines().count(), 0u);
+    EXPECT_TRUE(host->log.empty());
+
+    // The awaiter destroyed while another object's operation goes on and answers.
+    Host* other = world.createObject("other")->addComponent<Host>();
+    host->request = {};
+    host->startRoutine(host->awaitOperation(*other));
+    world.destroy(&host->gameObject());
+    frames(1);
+    EXPECT_EQ(world.routines().count(), 2u) << "the other object's operation and its watch go on";
+    other->request.complete(4);
+    EXPECT_EQ(world.routines().count(), 0u);
+    frames(1);
+}
+
+TEST_F(Routines, CallbackResultOperationStoppedUnderAWaiterReportsNoAnswer) {
+    Host* other = world.createObject("other")->addComponent<Host>();
+    host->startRoutine(host->awaitOperation(*other));
+    other->gameObject().setActive(false);
+    EXPECT_TRUE(host->log.empty());
+    frames(1);
+    EXPECT_EQ(host->log, (std::vector<std::string>{"no answer: the operation ended without calling back"}))
+        << "the waiter goes on in the next routine step";
 }
 
 }  // namespace
