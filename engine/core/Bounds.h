@@ -1,6 +1,7 @@
 #pragma once
-// An axis-aligned box (centre and half-extents), the form renderer and mesh
-// bounds take. A plain value; world bounds are recomputed on request.
+// An axis-aligned box (centre and half-extents), the form mesh, renderer and
+// collider bounds take. A plain value shared by render and physics (hence core);
+// world bounds are recomputed on request.
 
 #include <glm/glm.hpp>
 

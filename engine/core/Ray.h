@@ -1,6 +1,6 @@
 #pragma once
-// A half-line in world space, as cameras make from screen points (and physics
-// ray casts take as origin and direction).
+// A half-line in world space: cameras make them from screen points, physics ray
+// casts take them. A plain value, shared by render and physics (hence core).
 
 #include <glm/glm.hpp>
 

@@ -10,7 +10,7 @@
 #include <glm/glm.hpp>
 
 #include "engine/core/Component.h"
-#include "engine/render/Bounds.h"
+#include "engine/core/Bounds.h"
 
 namespace sb {
 

@@ -32,7 +32,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Collision.h"
 #include "engine/physics/Rigidbody.h"
-#include "engine/render/Ray.h"
+#include "engine/core/Ray.h"
 
 namespace sb {
 

@@ -12,7 +12,7 @@
 #include <glm/glm.hpp>
 
 #include "engine/core/Component.h"
-#include "engine/render/Ray.h"
+#include "engine/core/Ray.h"
 
 namespace sb {
 

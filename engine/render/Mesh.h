@@ -21,7 +21,7 @@
 
 #include "engine/core/Reflection.h"
 #include "engine/core/Result.h"
-#include "engine/render/Bounds.h"
+#include "engine/core/Bounds.h"
 
 namespace sb {
 
