@@ -5,7 +5,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 
-echo "== build (RelWithDebInfo) =="
+echo "== build (Release) =="
 BUILD_DIR="$root/build" "$root/scripts/build.sh"
 echo "== tests =="
 ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
