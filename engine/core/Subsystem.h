@@ -1,7 +1,9 @@
 #pragma once
 // A service that the main loop drives at fixed points of the frame (physics, web
-// requests, content loading, a renderer). Owned by the World; see World.h for the
-// frame order these hooks take part in.
+// requests, content loading, a renderer). Owned by the World (addSubsystem, or
+// ensureSubsystem for find-or-add on first use), destroyed after every object, in
+// the order added; see World.h for the frame order these hooks take part in. A
+// hook may add subsystems: they join from the next frame step on.
 
 namespace sb {
 

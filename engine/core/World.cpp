@@ -11,6 +11,15 @@ namespace sb {
 
 namespace {
 constexpr double kTimeEpsilon = 1e-9;
+
+// By index up to the count at the start: game code inside a hook may add a
+// subsystem (a lazy ensureSubsystem), which grows the vector under the walk; the
+// newcomer takes part from the next step on.
+template <class Subsystems, class Hook>
+void forEachSubsystem(Subsystems& subsystems, Hook&& hook) {
+    const size_t n = subsystems.size();
+    for (size_t i = 0; i < n; ++i) hook(*subsystems[i].second);
+}
 }  // namespace
 
 World::World()
@@ -26,6 +35,9 @@ World::~World() {
     runDestroys();
     m_invokes.clear();
     m_tweens.cancelAll();
+    // In the order added, by index: a destructor may complete work whose callbacks
+    // look subsystems up (the ones gone read as absent) or add one (destroyed in turn).
+    for (size_t i = 0; i < m_subsystems.size(); ++i) m_subsystems[i].second.reset();
     m_subsystems.clear();
 }
 
@@ -56,14 +68,14 @@ void World::frame(double unscaledDt) {
     runList(UpdateListIdx, &Component::update);
     // 4. asynchronous completions, waiting routines, delayed calls
     m_mainThread.drain();
-    for (auto& [type, s] : m_subsystems) s->pump();
+    forEachSubsystem(m_subsystems, [](Subsystem& s) { s.pump(); });
     m_routines.resumeFrameWaits();
     runDelayedCalls();
     // 5. late update, tweens
     runList(LateList, &Component::lateUpdate);
     m_tweens.advance();
     // 6. rendering, end of frame
-    for (auto& [type, s] : m_subsystems) s->render();
+    forEachSubsystem(m_subsystems, [](Subsystem& s) { s.render(); });
     m_routines.resumeEndOfFrame();
     // 7. destroys, scene load
     runDestroys();
@@ -85,7 +97,7 @@ void World::runFixedSteps() {
         m_time.deltaTime = step;
         m_time.inFixedStep = true;
         runList(FixedList, &Component::fixedUpdate);
-        for (auto& [type, s] : m_subsystems) s->fixedStep(step);
+        forEachSubsystem(m_subsystems, [step](Subsystem& s) { s.fixedStep(step); });
         m_time.inFixedStep = false;
     }
     m_time.deltaTime = frameDelta;

@@ -25,7 +25,10 @@
 //    "start" step (step 3 of this frame if created before it, else of the next).
 //  - per-frame lists are walked by index up to their length at the start of the
 //    walk (components enabled during a walk wait for the next frame); entries removed
-//    during a walk are skipped and compacted afterwards.
+//    during a walk are skipped and compacted afterwards;
+//  - subsystems are walked the same way in steps 2, 4 and 6: one added during a walk
+//    (game code calling ensureSubsystem from a callback) takes part from the next
+//    step on, e.g. added in a fixed step's callbacks, it pumps in step 4 of this frame.
 
 #include <any>
 #include <functional>
@@ -33,6 +36,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <typeindex>
 #include <vector>
 
@@ -77,18 +81,34 @@ public:
     bool hasSettings() const { return m_settings != nullptr; }
 
     // --- subsystems (owned; driven at their frame steps in the order added) ---
+    // Adding is allowed at any time, also from inside a frame step (see the order above).
     template <class T, class... Args>
     T& addSubsystem(Args&&... args) {
+        static_assert(std::is_base_of_v<Subsystem, T>);
         auto s = std::make_unique<T>(std::forward<Args>(args)...);
         T& ref = *s;
         m_subsystems.push_back({typeid(T), std::move(s)});
         return ref;
     }
+    // The subsystem added as exactly T, else the first added that derives from T
+    // (an interface such as Mixer); null when none.
     template <class T>
     T* subsystem() const {
         for (auto& [type, s] : m_subsystems)
-            if (auto* t = dynamic_cast<T*>(s.get())) return t;
+            if (type == typeid(T) && s) return static_cast<T*>(s.get());
+        if constexpr (!std::is_final_v<T>)
+            for (auto& [type, s] : m_subsystems)
+                if (auto* t = dynamic_cast<T*>(s.get())) return t;
         return nullptr;
+    }
+    // subsystem<T>(), or a new Impl made from `args` when there is none. Impl names
+    // the type to add when T is an interface: ensureSubsystem<Mixer, SilentMixer>(time).
+    // The arguments are evaluated (and ignored) when one is found.
+    template <class T, class Impl = T, class... Args>
+    T& ensureSubsystem(Args&&... args) {
+        static_assert(std::is_base_of_v<T, Impl>, "Impl must be a T");
+        if (T* found = subsystem<T>()) return *found;
+        return addSubsystem<Impl>(std::forward<Args>(args)...);
     }
 
     // --- objects ---
