@@ -48,8 +48,7 @@ std::shared_ptr<const AudioClip> AudioResources::resolve(const std::shared_ptr<c
 }
 
 AudioResources& audioResources(World& world) {
-    if (auto* r = world.subsystem<AudioResources>()) return *r;
-    return world.addSubsystem<AudioResources>();
+    return world.ensureSubsystem<AudioResources>();
 }
 
 }  // namespace sb

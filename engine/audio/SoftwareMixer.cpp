@@ -111,8 +111,7 @@ void SoftwareMixer::render(float* out, size_t frames, int channels, int sampleRa
 }
 
 Mixer& audioMixer(World& world) {
-    if (auto* m = world.subsystem<Mixer>()) return *m;
-    return world.addSubsystem<SilentMixer>(world.time());
+    return world.ensureSubsystem<Mixer, SilentMixer>(world.time());
 }
 
 }  // namespace sb

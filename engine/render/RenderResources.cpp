@@ -163,8 +163,7 @@ std::shared_ptr<Material> RenderResources::resolve(const std::shared_ptr<Materia
 }
 
 RenderResources& renderResources(World& world) {
-    if (auto* r = world.subsystem<RenderResources>()) return *r;
-    return world.addSubsystem<RenderResources>();
+    return world.ensureSubsystem<RenderResources>();
 }
 
 }  // namespace sb

@@ -313,17 +313,14 @@ Result<void> installScript(World& world, const std::filesystem::path& file, std:
     auto script = InputScript::load(file);
     if (!script) return script.error();
     UiSystem::install(world);
-    ScriptPlayer* player = world.subsystem<ScriptPlayer>();
-    if (!player) player = &world.addSubsystem<ScriptPlayer>(world, out);
-    player->setOutput(out);
-    player->add(*script);
+    ScriptPlayer& player = world.ensureSubsystem<ScriptPlayer>(world, out);
+    player.setOutput(out);
+    player.add(*script);
     return {};
 }
 
 void scheduleDump(World& world, double at, std::ostream& out) {
-    ScriptPlayer* player = world.subsystem<ScriptPlayer>();
-    if (!player) player = &world.addSubsystem<ScriptPlayer>(world, out);
-    player->addDump(at, out);
+    world.ensureSubsystem<ScriptPlayer>(world, out).addDump(at, out);
 }
 
 }  // namespace sb

@@ -12,8 +12,7 @@
 namespace sb {
 
 UiSystem& UiSystem::install(World& world) {
-    if (auto* s = world.subsystem<UiSystem>()) return *s;
-    return world.addSubsystem<UiSystem>(world);
+    return world.ensureSubsystem<UiSystem>(world);
 }
 
 UiSystem* UiSystem::find(const World& world) { return world.subsystem<UiSystem>(); }

@@ -53,12 +53,10 @@ void AudioOutput::pump() {
 }
 
 AudioOutput* installAudioOutput(World& world) {
-    if (auto* existing = world.subsystem<AudioOutput>()) return existing;
-    if (world.subsystem<Mixer>()) {
-        Log::warning("the world already has a mixer; sound stays on it (install the audio output before the first scene)");
-        return nullptr;
-    }
-    return &world.addSubsystem<AudioOutput>(world.time());
+    Mixer& mixer = world.ensureSubsystem<Mixer, AudioOutput>(world.time());
+    if (auto* out = dynamic_cast<AudioOutput*>(&mixer)) return out;
+    Log::warning("the world already has a mixer; sound stays on it (install the audio output before the first scene)");
+    return nullptr;
 }
 
 }  // namespace sb::desktop

@@ -53,8 +53,7 @@ int runWindowed(World& world, const WindowOptions& options, WindowStats* statsOu
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);  // gamepads are optional: failure just means none
 
     installAudioOutput(world);
-    Renderer* renderer = world.subsystem<Renderer>();
-    if (!renderer) renderer = &world.addSubsystem<Renderer>(world);
+    Renderer* renderer = &world.ensureSubsystem<Renderer>(world);
     if (auto r = renderer->start(window->width(), window->height()); !r) {
         Log::error("cannot draw: " + r.error().message);
         return 1;
