@@ -21,16 +21,14 @@ void LoadingBar::onDisable() {
     bus.RemoveObserver(Handler::of(this, &LoadingBar::UpdateSliderLoading), ReMessageCenter::AA_SETMAXDOWNLOAD);
 }
 
-void LoadingBar::UpdateSliderLoading(const void*, const std::any& data) {
-    const auto& info = payload<LoadingDataInfo>(data);
+void LoadingBar::UpdateSliderLoading(const void*, const LoadingDataInfo& info) {
     if (labelInfo)
         labelInfo->setText(info.isDownload ? "DOWNLOADING " + info.accuiredKb + "/" + info.maxDownloadKb
                                            : std::string("LOADING DATA..."));
     if (m_bar) m_bar->setValue(info.percentage);
 }
 
-void LoadingBar::UpdateSlider(const void*, const std::any& data) {
-    float value = payload<float>(data);
+void LoadingBar::UpdateSlider(const void*, const float& value) {
     if (m_bar) m_bar->setValue(value);
 }
 

@@ -4,12 +4,11 @@
 // with the amounts as text) and "LOADING_PERCENTAGE" (a bare fraction).
 // One per loading panel; the bar component sits on the same object.
 
-#include <any>
-
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/ui/UiLabel.h"
 #include "engine/ui/UiProgressBar.h"
+#include "game/data/LoadingDataInfo.h"
 
 namespace game {
 
@@ -25,9 +24,9 @@ public:
     void onDisable() override;
 
     // "AA_MAXDOWNLOAD" with a LoadingDataInfo.
-    void UpdateSliderLoading(const void* sender, const std::any& data);
+    void UpdateSliderLoading(const void* sender, const LoadingDataInfo& info);
     // "LOADING_PERCENTAGE" with a float 0..1.
-    void UpdateSlider(const void* sender, const std::any& data);
+    void UpdateSlider(const void* sender, const float& value);
 
     sb::UiProgressBar* bar() const { return m_bar.get(); }
 

@@ -1,7 +1,5 @@
 #include "game/app/StartUp.h"
 
-#include <memory>
-
 #include "engine/core/Log.h"
 #include "engine/core/StoredSettings.h"
 #include "engine/core/World.h"
@@ -52,11 +50,12 @@ sb::Routine StartUp::checkUsername(std::string name) {
     _Assetbundle* hub = _Assetbundle::Instance.get();
     if (!hub) co_return;
     sb::Log::info("NAME = " + name);
-    auto free = std::make_shared<std::optional<bool>>();
-    const sb::RoutineHandle step1 = startRoutine(ApiData::CheckUsername(hub->api(), name, [free](bool r) { *free = r; }));
-    co_await step1;
-    if (!*free) co_return;  // no answer: nothing visible happens
-    if (!**free) {
+    const ApiConnection api = hub->api();
+    const sb::Async<bool> checked =
+        sb::callbackResult<bool>(*this, [&](auto reply) { return ApiData::CheckUsername(api, name, reply); });
+    const sb::Result<bool> free = co_await checked;
+    if (!free) co_return;  // no answer: nothing visible happens
+    if (!*free) {
         if (alreadyUsed) alreadyUsed->setActive(true);
         co_return;
     }
@@ -67,15 +66,13 @@ sb::Routine StartUp::checkUsername(std::string name) {
 
 void StartUp::ExitGame() { world().requestQuit(); }
 
-void StartUp::OpenUiSceneStartUp(const void*, const std::any& data) {
-    bool nameEntry = payload<bool>(data);
+void StartUp::OpenUiSceneStartUp(const void*, const bool& nameEntry) {
     hidePanels();
     size_t shown = nameEntry ? 0 : 1;
     if (shown < panels.size() && panels[shown]) panels[shown]->setActive(true);
 }
 
-void StartUp::PopupUpErrorNotif(const void*, const std::any& data) {
-    int code = payload<int>(data);
+void StartUp::PopupUpErrorNotif(const void*, const int& code) {
     if (panels.size() < 3 || !panels[2]) return;
     panels[2]->setActive(true);
     sb::UiLabel* label = panels[2]->getComponentInChildren<sb::UiLabel>(true);
@@ -84,8 +81,7 @@ void StartUp::PopupUpErrorNotif(const void*, const std::any& data) {
     else if (code == 505) label->setText("ERROR PLEASE CHECK YOUR CONNECTION!");
 }
 
-void StartUp::CompletedInitialied(const void*, const std::any& data) {
-    int code = payload<int>(data);
+void StartUp::CompletedInitialied(const void*, const int& code) {
     if (code != 1) {
         ReNotificationExtensions::PostNotification(this, ReMessageCenter::AA_UPDATETEXTDEBUG,
                                                    std::string("ERROR WHEN LOAD PLEASE CHEK ASSETBUNDLE LIBRARY FILE"));

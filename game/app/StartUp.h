@@ -4,7 +4,6 @@
 // on to the main menu, or back to the scene that sent the player here, once the
 // content is loaded. One per boot scene; destroyed with it.
 
-#include <any>
 #include <string>
 #include <vector>
 
@@ -35,11 +34,11 @@ public:
     void CheckUsernameButton(sb::UiTextInput* input);
     void ExitGame();
     // "START_NEXT_CONDITION": true shows the name entry, false the loading panel.
-    void OpenUiSceneStartUp(const void* sender, const std::any& data);
+    void OpenUiSceneStartUp(const void* sender, const bool& data);
     // "SHOW_POPUP_STARTUP": the error pop-up with the text of the code (404, 505).
-    void PopupUpErrorNotif(const void* sender, const std::any& data);
+    void PopupUpErrorNotif(const void* sender, const int& data);
     // "AA_INITIALIZEEND": 1 moves on, anything else stays on the loading panel.
-    void CompletedInitialied(const void* sender, const std::any& data);
+    void CompletedInitialied(const void* sender, const int& data);
 
 private:
     sb::Routine checkUsername(std::string name);

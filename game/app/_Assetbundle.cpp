@@ -182,10 +182,6 @@ std::string numberText(float v) {
 }
 }  // namespace
 
-void _Assetbundle::post(std::string_view message, const std::any& data) {
-    ReNotificationExtensions::PostNotification(this, message, data);
-}
-
 ApiConnection _Assetbundle::api() const { return ApiConnection::of(world(), apiSettings); }
 
 void _Assetbundle::onSignInStatus(SignInStatus status) {
@@ -297,8 +293,8 @@ sb::Routine _Assetbundle::StartSignIn() {
     if (quorvelTestingMode) cheatCode();
 }
 
-void _Assetbundle::StartRegisterUser(const void*, const std::any& data) {
-    startRoutine(registerUser(payload<std::string>(data)));
+void _Assetbundle::StartRegisterUser(const void*, const std::string& data) {
+    startRoutine(registerUser(data));
 }
 
 sb::Routine _Assetbundle::registerUser(std::string name) {
@@ -537,13 +533,13 @@ sb::Routine _Assetbundle::LoadAssetBundles(std::string label) {
     post(ReMessageCenter::AA_INITIALIZEEND, 1);
 }
 
-void _Assetbundle::DownloadSizeEvent(const void*, const std::any& data) {
-    if (payload<std::int64_t>(data) > 0) startRoutine(StartDownloadUpdate("prefab"));
+void _Assetbundle::DownloadSizeEvent(const void*, const std::int64_t& data) {
+    if (data > 0) startRoutine(StartDownloadUpdate("prefab"));
     else startRoutine(LoadAssetBundles("prefab"));
 }
 
-void _Assetbundle::UpdateTextDebug(const void*, const std::any& data) {
-    sb::Log::info("[SYSTEM CODE] " + payload<std::string>(data));
+void _Assetbundle::UpdateTextDebug(const void*, const std::string& data) {
+    sb::Log::info("[SYSTEM CODE] " + data);
 }
 
 }  // namespace game

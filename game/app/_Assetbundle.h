@@ -18,7 +18,6 @@
 // "AA_INITIALIZEEND". Every step logs its fixed line; the e-mail and the ID token
 // never reach the log.
 
-#include <any>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -26,6 +25,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "engine/content/ContentSystem.h"
@@ -34,6 +34,7 @@
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
 #include "game/app/GameServicesSignIn.h"
+#include "game/core/ReNotificationCenter.h"
 #include "game/data/ApiRespons.h"
 #include "game/data/DailyTask.h"
 #include "game/data/DatabaseDetailInformation.h"
@@ -124,7 +125,7 @@ public:
     // The sign-in sequence; runs once on the hub's first frame.
     sb::Routine StartSignIn();
     // "START_REGISTER_WITHNAME" (data: the chosen name): registers the user.
-    void StartRegisterUser(const void* sender, const std::any& data);
+    void StartRegisterUser(const void* sender, const std::string& data);
     // First registration on this device: stores "pertamakalimain" and gives character 0 level 1.
     void checkpertamakalidaftar();
     // The day's data and the language texts, then the content step.
@@ -146,9 +147,9 @@ public:
     // posts "AA_INITIALIZEEND" (1 loaded, 2 the listing failed).
     sb::Routine LoadAssetBundles(std::string label);
     // "AA_DOWNLOADSIZE" (data: int64 bytes).
-    void DownloadSizeEvent(const void* sender, const std::any& data);
+    void DownloadSizeEvent(const void* sender, const std::int64_t& data);
     // "AA_UPDATETEXTDEBUG" (data: text): logs "[SYSTEM CODE] " and the text.
-    void UpdateTextDebug(const void* sender, const std::any& data);
+    void UpdateTextDebug(const void* sender, const std::string& data);
     static float BToKb(std::int64_t bytes) { return static_cast<float>(static_cast<double>(bytes) / 1000.0); }
 
     void awake() override;
@@ -162,7 +163,11 @@ private:
     void onSceneLoaded(const sb::Scene& scene);
     void onSignInStatus(SignInStatus status);
     sb::Routine registerUser(std::string name);
-    void post(std::string_view message, const std::any& data);
+    // Posts with the hub as sender.
+    template <class T, class U>
+    void post(Message<T> message, U&& data) {
+        ReNotificationExtensions::PostNotification(this, message, std::forward<U>(data));
+    }
 
     std::string previousName;                       // the asset the loader handled last
     ApiRespons::LoginParameters loginDataUser;      // the platform account

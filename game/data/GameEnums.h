@@ -1,6 +1,7 @@
 #pragma once
 // The enumerations every part of the game shares: characters, gadgets ("tools"),
-// side-character power-ups and card kinds. Stored and sent as their integer values.
+// side-character power-ups, card kinds and run states. Stored and sent as their
+// integer values.
 // Also the shared numbering of areas and cards.
 
 #include <cstdint>
@@ -59,6 +60,17 @@ enum class ListPowerupEnum : std::int32_t {
 
 // 0 character cards, 1 gadget cards, 2 side-character and collectable cards.
 enum class CardType : std::int32_t { Karakter = 0, Tools = 1, Other = 2 };
+
+// The state of a run, owned by the run manager and announced on the bus.
+enum class MainGameState : std::int32_t {
+    Intro = 0,        // intro timeline or tutorial; world stopped
+    GameStart = 1,    // normal running
+    StartToFly = 2,   // take-off sequence; world stopped
+    StartToDown = 3,  // landing sequence; world stopped
+    FlyMode = 4,      // flying
+    Pause = 5,        // pause button or three-gadget choice
+    GameEnd = 6,      // health gone; result being prepared
+};
 
 inline constexpr int kCharacterCount = 6;
 inline constexpr int kPowerupCount = 10;

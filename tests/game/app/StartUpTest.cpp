@@ -21,8 +21,9 @@ namespace {
 namespace fs = std::filesystem;
 using game::ReMessageCenter;
 
-void post(std::string_view name, const std::any& data) {
-    game::ReNotificationCenter::instance().PostNotification(name, nullptr, data);
+template <class T, class U>
+void post(game::Message<T> message, U&& data) {
+    game::ReNotificationCenter::instance().PostNotification(message, nullptr, std::forward<U>(data));
 }
 
 class BootPieces : public ::testing::Test {
