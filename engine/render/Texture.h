@@ -1,18 +1,33 @@
 #pragma once
 // A texture reference: a resource path and, once the drawing code (or a loader)
-// has decoded it, its size and RGBA8 pixels. Materials hold textures as shared data
-// (std::shared_ptr<Texture>); the game only passes them around.
+// has decoded it, its size and RGBA8 pixels. Materials and sprite atlases hold
+// textures as shared data (std::shared_ptr<Texture>); the game only passes them
+// around, except for pictures it makes itself (the scanner's camera picture).
+//
+// Pixels may change after the renderer uploaded them: every change made through
+// setPixels() or announced by markChanged() is a new `version`, and a renderer that
+// uploaded another version uploads again before it next draws the texture.
+// Main thread only (renderers read it in frame step 6).
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
 namespace sb {
 
 struct Texture {
-    std::string path;              // resource path, e.g. "Textures/Track.png"
+    std::string path;              // resource path, e.g. "Textures/Track.png"; empty when made in code
     int width = 0, height = 0;     // 0 until decoded
     std::vector<uint8_t> pixels;   // RGBA8 rows from the bottom up; empty until decoded
+    uint64_t version = 0;          // one more per change after decoding; renderers compare it
+
+    // Replaces the picture with `rgba` (width * height * 4 bytes, rows from the
+    // bottom up) and makes it a new version. The pixel buffer is reused when it is
+    // large enough, so a picture of the same size each frame allocates nothing.
+    void setPixels(int newWidth, int newHeight, std::span<const uint8_t> rgba);
+    // After writing `pixels` in place (same size): makes them a new version.
+    void markChanged() { ++version; }
 };
 
 }  // namespace sb

@@ -199,18 +199,26 @@ Result<void> Renderer::start(int width, int height) {
 in vec2 aPosition;
 in vec2 aUv;
 in vec4 aColor;
+layout(location = 4) in vec2 aLocal;
+layout(location = 5) in vec3 aShape;
 uniform vec2 uScreen;
 out vec2 vUv;
 out vec4 vColor;
+out vec2 vLocal;
+out vec3 vShape;
 void main() {
     vUv = aUv;
     vColor = aColor;
+    vLocal = aLocal;
+    vShape = aShape;
     gl_Position = vec4(aPosition / uScreen * 2.0 - 1.0, 0.0, 1.0);
 }
 )";
     const std::string uiFragment = R"(#version 330 core
 in vec2 vUv;
 in vec4 vColor;
+in vec2 vLocal;
+in vec3 vShape;
 uniform sampler2D uTexture;
 uniform int uMode;
 out vec4 fragColor;
@@ -218,6 +226,14 @@ void main() {
     vec4 c = vColor;
     if (uMode == 1) c *= texture(uTexture, vUv);
     else if (uMode == 2) c.a *= texture(uTexture, vUv).r;
+    if (vShape.z > 0.0) {
+        // Rounded corners: the signed distance to the rounded rectangle, in pixels,
+        // covers the pixel by how far inside its centre lies (one pixel of smoothing).
+        float r = min(vShape.z, min(vShape.x, vShape.y));
+        vec2 q = abs(vLocal) - vShape.xy + vec2(r);
+        float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
+        c.a *= clamp(0.5 - d, 0.0, 1.0);
+    }
     fragColor = c;
 }
 )";
@@ -236,6 +252,10 @@ void main() {
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), (void*)offsetof(UiVertex, uv));
     glEnableVertexAttribArray(3);
     glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, sizeof(UiVertex), (void*)offsetof(UiVertex, color));
+    glEnableVertexAttribArray(4);
+    glVertexAttribPointer(4, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), (void*)offsetof(UiVertex, local));
+    glEnableVertexAttribArray(5);
+    glVertexAttribPointer(5, 3, GL_FLOAT, GL_FALSE, sizeof(UiVertex), (void*)offsetof(UiVertex, shape));
     glBindVertexArray(0);
 
     auto font = Font::loadDefault();
@@ -354,9 +374,14 @@ GLuint Renderer::gpuTexture(const std::shared_ptr<Texture>& texture) {
         m_textures.erase(it);
         it = m_textures.end();
     }
-    if (it != m_textures.end()) return it->second.failed ? 0 : it->second.id;
+    if (it != m_textures.end()) {
+        GpuTexture& g = it->second;
+        // Pixels changed since the upload (a camera picture): upload them again.
+        if (g.version != texture->version) uploadTexture(g, *texture);
+        return g.failed ? 0 : g.id;
+    }
 
-    GpuTexture g;
+    GpuTexture& g = m_textures.emplace(texture.get(), GpuTexture{}).first->second;
     g.source = texture;
     if (texture->pixels.empty() && !texture->path.empty()) {
         // Not decoded yet: read it from the resources folder.
@@ -371,24 +396,36 @@ GLuint Renderer::gpuTexture(const std::shared_ptr<Texture>& texture) {
                          "; drawn without it");
         }
     }
-    if (texture->pixels.size() != size_t(texture->width) * size_t(texture->height) * 4 || texture->width <= 0) {
-        g.failed = true;
-        m_textures.emplace(texture.get(), g);
-        return 0;
-    }
-    glGenTextures(1, &g.id);
+    uploadTexture(g, *texture);
+    return g.failed ? 0 : g.id;
+}
+
+void Renderer::uploadTexture(GpuTexture& g, const Texture& texture) {
+    // A version without usable pixels (none yet, or a wrong byte count) is drawn
+    // untextured until the next version.
+    g.version = texture.version;
+    g.failed = texture.width <= 0 || texture.height <= 0 ||
+               texture.pixels.size() != size_t(texture.width) * size_t(texture.height) * 4;
+    if (g.failed) return;
+    const bool sameSize = g.id && g.width == texture.width && g.height == texture.height;
+    if (!g.id) glGenTextures(1, &g.id);
     glBindTexture(GL_TEXTURE_2D, g.id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture->width, texture->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 texture->pixels.data());
-    glGenerateMipmap(GL_TEXTURE_2D);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-    glBindTexture(GL_TEXTURE_2D, m_uiCurrentTexture);
-    m_textures.emplace(texture.get(), g);
-    return g.id;
+    if (sameSize) {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, texture.width, texture.height, GL_RGBA, GL_UNSIGNED_BYTE,
+                        texture.pixels.data());
+    } else {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture.width, texture.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     texture.pixels.data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+        g.width = texture.width;
+        g.height = texture.height;
+    }
+    glGenerateMipmap(GL_TEXTURE_2D);  // the smaller levels follow the new pixels
+    glBindTexture(GL_TEXTURE_2D, m_uiCurrentTexture);  // the UI batch keeps its texture bound
 }
 
 void Renderer::sweepCaches() {

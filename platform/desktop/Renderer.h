@@ -13,7 +13,9 @@
 // addShader registers more (GLSL 330 core; see the uniform names below). An unknown
 // name is drawn with "Standard" (logged once). A program's float uniforms are the
 // material's float parameters of the same names, read every draw, so a parameter
-// or shader changed at run time shows from that frame on.
+// or shader changed at run time shows from that frame on. Likewise a texture
+// (of a material or a sprite atlas) is uploaded when first drawn and again when its
+// version changed, in place when its size is the same (a camera picture each frame).
 //
 // Owned by the World as a subsystem (installed by runWindowed). It holds GL objects:
 // start() with the context current creates them, shutdown() (context still current)
@@ -109,7 +111,9 @@ private:
     struct GpuTexture {
         std::weak_ptr<Texture> source;
         GLuint id = 0;
-        bool failed = false;  // could not be decoded: drawn untextured
+        int width = 0, height = 0;  // of the storage behind `id`
+        uint64_t version = 0;       // the Texture::version uploaded (or found unusable)
+        bool failed = false;        // no usable pixels in that version: drawn untextured
     };
     struct DrawItem {
         const MeshRenderer* renderer;
@@ -121,6 +125,8 @@ private:
         glm::vec2 position;  // pixels, origin bottom-left
         glm::vec2 uv;
         glm::vec4 color;
+        glm::vec2 local;     // pixels from the quad's centre, along its sides
+        glm::vec3 shape;     // half width, half height, corner radius, pixels (radius 0: square)
     };
     enum class UiMode : int { Flat = 0, Rgba = 1, Alpha = 2 };
     struct UiItem {
@@ -145,13 +151,15 @@ private:
     const Program& programFor(const Material* material);
     GpuMesh* gpuMesh(const std::shared_ptr<const Mesh>& mesh);
     GLuint gpuTexture(const std::shared_ptr<Texture>& texture);
+    void uploadTexture(GpuTexture& gpu, const Texture& texture);
     void sweepCaches();
 
     void drawUi();
     void collectUi(GameObject& object, const UiCanvas& canvas, int panelDepth, glm::ivec4 clip, int& index);
     void drawSprite(const UiItem& item);
     void drawLabel(const UiItem& item);
-    void pushQuad(const glm::vec2 corners[4], glm::vec2 uvMin, glm::vec2 uvMax, const glm::vec4& color);
+    void pushQuad(const glm::vec2 corners[4], glm::vec2 uvMin, glm::vec2 uvMax, const glm::vec4& color,
+                  const glm::vec3& shape = glm::vec3(0));
     void setUiState(UiMode mode, GLuint texture, const glm::ivec4& clip);
     void flushUi();
 

@@ -16,8 +16,8 @@
 #include "engine/ui/UiPanel.h"
 #include "engine/ui/UiSprite.h"
 #include "engine/ui/UiSystem.h"
+#include "game/scenes/RenderTestScene.h"
 #include "platform/desktop/Screenshot.h"
-#include "platform/desktop/TestScene.h"
 #include "platform/desktop/Window.h"
 
 namespace sb::desktop {
@@ -74,7 +74,7 @@ struct RendererTest : ::testing::Test {
 glm::ivec2 pixelOf(glm::vec2 canvas) { return {int(160 + canvas.x / 4), int(90 - canvas.y / 4)}; }
 
 TEST_F(RendererTest, AMaterialSwitchedToTheBendingShaderBendsFromThatFrameOn) {
-    buildRenderTestScene(world, 0.004f, 0.003f);
+    game::buildRenderTestScene(world, 0.004f, 0.003f);
     auto standard = renderResources(world).findShader("Standard");
     auto curve = renderResources(world).findShader("Bendo/CurveShader");
     ASSERT_TRUE(standard && curve);
@@ -235,6 +235,39 @@ TEST_F(RendererTest, ClippingWidgetsCutTheirDescendants) {
     EXPECT_EQ(image.at(pixelOf({150, 0}).x, pixelOf({150, 0}).y), glm::ivec3(0, 0, 0));
 }
 
+TEST_F(RendererTest, RoundedCornersCutTheCornersOfWhatIsDrawn) {
+    // On this window 4 units make a pixel. A 100 x 100 pixel square with 30 pixel
+    // corners, its square twin, and a pill-shaped bar filled to half: 200 x 30 pixels
+    // with 15 pixel ends, drawn from x -400 to 0.
+    GameObject* c = canvas();
+    sprite(c, "Rounded", {-300, 0}, {400, 400}, {1, 0, 0, 1})->cornerRadius = 120;
+    sprite(c, "Square", {300, 0}, {400, 400}, {1, 0, 0, 1});
+    UiSprite* bar = sprite(c, "Bar", {0, -280}, {800, 120}, {1, 0, 0, 1});
+    bar->cornerRadius = 1000;  // more than half the height: a pill
+    bar->fillAmount = 0.5f;
+    struct Probe {
+        const char* what;
+        glm::vec2 at;  // canvas units
+        bool coloured;
+    };
+    const Probe probes[] = {
+        {"centre", {-300, 0}, true},
+        {"2 pixels in from the corner, outside the arc", {-492, 192}, false},
+        {"1 pixel in from the middle of the left edge", {-496, 0}, true},
+        {"on the diagonal, 4 pixels inside the arc", {-454, 154}, true},
+        {"square twin, 2 pixels in from the corner", {108, 192}, true},
+        {"bar, 2 pixels in from the filled part's top-right corner", {-8, -228}, false},
+        {"bar, middle of the filled part", {-200, -280}, true},
+    };
+    const Image image = frame();
+    for (const Probe& p : probes) {
+        const glm::ivec2 px = pixelOf(p.at);
+        const glm::ivec3 seen = image.at(px.x, px.y);
+        if (p.coloured) EXPECT_EQ(seen, glm::ivec3(255, 0, 0)) << p.what;
+        else EXPECT_EQ(seen, glm::ivec3(0, 0, 0)) << p.what;
+    }
+}
+
 TEST_F(RendererTest, SpritesShowTheirAtlasPictureOrFlatColour) {
     auto texture = std::make_shared<Texture>();
     texture->width = 2;
@@ -255,6 +288,57 @@ TEST_F(RendererTest, SpritesShowTheirAtlasPictureOrFlatColour) {
     EXPECT_LT(picture.g, 15);
     EXPECT_GT(picture.b, 240);
     EXPECT_NEAR(image.at(pixelOf({200, 0}).x, pixelOf({200, 0}).y).g, 128, 2);
+}
+
+// A picture that changes after upload (the scanner's camera picture), on a mesh's
+// material and on an atlas sprite: every frame shows the newest version.
+TEST_F(RendererTest, TexturesShowPixelsChangedAfterTheirUpload) {
+    auto filled = [](int w, int h, glm::ivec3 c) {
+        std::vector<uint8_t> p;
+        for (int i = 0; i < w * h; ++i) p.insert(p.end(), {uint8_t(c.r), uint8_t(c.g), uint8_t(c.b), 255});
+        return p;
+    };
+    // Both empty at first, as a camera picture is before the camera delivers one.
+    auto onMesh = std::make_shared<Texture>(), onSprite = std::make_shared<Texture>();
+    GameObject* cam = world.createObject("Camera");
+    cam->transform().setPosition({0, 0, -5});
+    cam->addComponent<Camera>()->setClearColor({0, 0, 0, 1});
+    auto* cube = world.createObject("Cube")->addComponent<MeshRenderer>();
+    cube->setMesh(Mesh::primitive(PrimitiveType::Cube));
+    auto material = std::make_shared<Material>(renderResources(world).findShader("Unlit/Texture"));
+    material->setTexture(onMesh);
+    cube->setSharedMaterial(material);
+    renderer->atlases().add("Camera", onSprite, {{"Picture", {0, 0, 1, 1}}});  // the whole picture
+    UiSprite* sprite = this->sprite(canvas(), "Picture", {-400, 0}, {200, 200}, {1, 1, 1, 1});
+    sprite->atlas = "Camera";
+    sprite->spriteName = "Picture";
+
+    struct Step {
+        const char* what;
+        std::function<void(Texture&)> change;
+        glm::ivec3 seen;
+    };
+    const Step steps[] = {
+        {"no pixels yet: untextured white", [](Texture&) {}, {255, 255, 255}},
+        {"first picture", [&](Texture& t) { t.setPixels(1, 1, filled(1, 1, {255, 0, 0})); }, {255, 0, 0}},
+        {"same size, new pixels", [&](Texture& t) { t.setPixels(1, 1, filled(1, 1, {0, 255, 0})); }, {0, 255, 0}},
+        {"another size", [&](Texture& t) { t.setPixels(4, 2, filled(4, 2, {0, 0, 255})); }, {0, 0, 255}},
+        {"written in place and marked",
+         [&](Texture& t) {
+             t.pixels = filled(4, 2, {255, 255, 0});
+             t.markChanged();
+         },
+         {255, 255, 0}},
+    };
+    const glm::ivec2 onScreen = pixelOf({-400, 0});
+    for (const Step& s : steps) {
+        s.change(*onMesh);
+        s.change(*onSprite);
+        const Image image = frame();
+        EXPECT_EQ(image.at(kW / 2, kH / 2), s.seen) << "mesh, " << s.what;
+        EXPECT_EQ(image.at(onScreen.x, onScreen.y), s.seen) << "sprite, " << s.what;
+    }
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
 TEST_F(RendererTest, LabelsDrawTheirTextInTheirColourAndAlignment) {
