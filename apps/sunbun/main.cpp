@@ -21,11 +21,13 @@
 #include "engine/ui/UiSystem.h"
 #include "engine/web/WebClient.h"
 #include "game/scenes/GameScenes.h"
+#include "platform/permission/DesktopPermission.h"
 #include "platform/signin/DesktopSignIn.h"
 
 #include "engine/core/Log.h"
 #include "engine/core/MainLoop.h"
 #include "engine/core/Paths.h"
+#include "engine/core/SecretFile.h"
 #include "engine/core/StoredSettings.h"
 #include "engine/core/World.h"
 #include "engine/ui/InputScript.h"
@@ -68,9 +70,10 @@ constexpr const char* kUsage = R"(usage: sunbun [options]
 
 The configuration file is JSON; keys it may hold: "dataDir", "persistentDir", "seed",
 "apiUrl", "apiKeyFile", "appVersion", "contentUrl", "timeUrl", "identityUrl",
-"account", "passwordFile". Flags override the file. Without a password file the
-password is asked once on the terminal and kept in PERSISTENT/secrets/password
-(readable by the user only). Secrets are never logged.
+"account", "passwordFile", "deniedPermissions" (runtime permissions this desktop
+refuses, e.g. ["android.permission.CAMERA"]). Flags override the file. Without a
+password file the password is asked once on the terminal and kept in
+PERSISTENT/secrets/password (readable by the user only). Secrets are never logged.
 )";
 
 struct Options {
@@ -234,6 +237,22 @@ sb::Result<std::string> setting(const std::optional<std::string>& flag, const nl
     return config[key].get<std::string>();
 }
 
+// The runtime permissions the desktop refuses: a list of texts, empty when absent.
+sb::Result<std::vector<std::string>> deniedPermissions(const nlohmann::ordered_json& config,
+                                                       const std::filesystem::path& file) {
+    std::vector<std::string> names;
+    if (!config.contains("deniedPermissions")) return names;
+    const auto& list = config["deniedPermissions"];
+    const auto bad = sb::Error{"\"deniedPermissions\" in " + file.string() +
+                               " must be a list of permission names; fix or remove it"};
+    if (!list.is_array()) return bad;
+    for (const auto& name : list) {
+        if (!name.is_string()) return bad;
+        names.push_back(name.get<std::string>());
+    }
+    return names;
+}
+
 // Asks for the password on the terminal without echo; empty when there is no terminal.
 std::string askPassword(const std::string& account) {
     if (!::isatty(STDIN_FILENO)) return {};
@@ -256,6 +275,7 @@ struct Services {
     game::GameContext context;
     std::string contentUrl;
     sb::platform::DesktopSignInSettings signIn;
+    std::vector<std::string> deniedPermissions;
 };
 
 sb::Result<Services> readServices(const Options& opt, const nlohmann::ordered_json& config, const sb::Paths& paths) {
@@ -274,28 +294,31 @@ sb::Result<Services> readServices(const Options& opt, const nlohmann::ordered_js
                    get(opt.identityUrl, "identityUrl", s.signIn.identityUrl), get(opt.account, "account", s.signIn.email),
                    get(opt.passwordFile, "passwordFile", passwordFile)})
         if (!r) return r.error();
+    auto denied = deniedPermissions(config, file);
+    if (!denied) return denied.error();
+    s.deniedPermissions = std::move(*denied);
     if (s.context.api.appVersion.empty()) s.context.api.appVersion = "1.0.0";
     if (!s.context.api.baseUrl.empty())
         if (auto r = game::checkApiSettings(s.context.api); !r) return r.error();
     if (!apiKeyFile.empty()) {
-        auto key = sb::platform::readSecretFile(apiKeyFile);
+        auto key = sb::readSecretFile(apiKeyFile);
         if (!key) return key.error();
         s.context.api.apiKey = *key;
     }
     s.context.dataFolder = paths.dataDir.string();
     if (!s.signIn.identityUrl.empty() && !s.signIn.email.empty()) {
         if (!passwordFile.empty()) {
-            auto password = sb::platform::readSecretFile(passwordFile);
+            auto password = sb::readSecretFile(passwordFile);
             if (!password) return password.error();
             s.signIn.password = *password;
         } else {
             const auto kept = paths.persistentFile("secrets/password");
             if (std::filesystem::exists(kept)) {
-                auto password = sb::platform::readSecretFile(kept);
+                auto password = sb::readSecretFile(kept);
                 if (!password) return password.error();
                 s.signIn.password = *password;
             } else if (std::string asked = askPassword(s.signIn.email); !asked.empty()) {
-                if (auto r = sb::platform::writeSecretFile(kept, asked); !r) return r.error();
+                if (auto r = sb::writeSecretFile(kept, asked); !r) return r.error();
                 s.signIn.password = asked;
             }
         }
@@ -362,6 +385,7 @@ int main(int argc, char** argv) {
         world.addSubsystem<sb::ContentSystem>(world, web,
                                               sb::ContentSettings{services->contentUrl, paths.persistentFile("content")});
     world.addSubsystem<sb::platform::DesktopSignIn>(web, services->signIn);
+    world.addSubsystem<sb::platform::DesktopPermission>(services->deniedPermissions);
     sb::UiSystem::install(world);
     game::registerScenes(world, services->context);
     // A window unless asked not to, or there is no display to open one on.

@@ -22,6 +22,10 @@
 
 namespace game {
 
+using sb::GameServicesSignIn;
+using sb::SignInClientConfiguration;
+using sb::SignInStatus;
+
 namespace {
 constexpr const char* kLanguageFiles[] = {"/Localization/LANG_ID.txt", "/Localization/LANG_EN.txt",
                                           "/Localization/LANG_MALAY.txt"};

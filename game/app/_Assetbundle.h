@@ -33,7 +33,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
-#include "game/app/GameServicesSignIn.h"
+#include "engine/device/GameServicesSignIn.h"
 #include "game/core/ReNotificationCenter.h"
 #include "game/data/ApiRespons.h"
 #include "game/data/DailyTask.h"
@@ -161,7 +161,7 @@ public:
 private:
     sb::ContentSystem* content() const;
     void onSceneLoaded(const sb::Scene& scene);
-    void onSignInStatus(SignInStatus status);
+    void onSignInStatus(sb::SignInStatus status);
     sb::Routine registerUser(std::string name);
     // Posts with the hub as sender.
     template <class T, class U>

@@ -1,14 +1,6 @@
 #include "platform/signin/DesktopSignIn.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <memory>
-#include <sstream>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -17,14 +9,12 @@
 
 namespace sb::platform {
 
-using game::SignInStatus;
-
 DesktopSignIn::DesktopSignIn(WebClient& web, DesktopSignInSettings settings)
     : m_web(web), m_settings(std::move(settings)) {
     while (!m_settings.identityUrl.empty() && m_settings.identityUrl.back() == '/') m_settings.identityUrl.pop_back();
 }
 
-void DesktopSignIn::initialize(const game::SignInClientConfiguration& configuration) {
+void DesktopSignIn::initialize(const SignInClientConfiguration& configuration) {
     m_requestEmail = configuration.requestEmail;
     m_requestIdToken = configuration.requestIdToken;
 }
@@ -87,38 +77,6 @@ void DesktopSignIn::authenticate(bool /*promptAllowed: the desktop has no dialog
         debug("signed in");
         done(SignInStatus::Success);
     });
-}
-
-Result<std::string> readSecretFile(const std::filesystem::path& file) {
-    struct stat st {};
-    if (::stat(file.c_str(), &st) != 0)
-        return Error{"cannot read the secret file " + file.string() + ": " + std::strerror(errno)};
-    if ((st.st_mode & 077) != 0)
-        return Error{"the secret file " + file.string() + " may be read by others; run chmod 600 on it"};
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return Error{"cannot read the secret file " + file.string()};
-    std::stringstream s;
-    s << in.rdbuf();
-    std::string text = s.str();
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    return text;
-}
-
-Result<void> writeSecretFile(const std::filesystem::path& file, const std::string& secret) {
-    std::error_code ec;
-    if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
-    const std::filesystem::path tmp = file.string() + ".tmp";
-    ::unlink(tmp.c_str());
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) return Error{"cannot write the secret file " + file.string() + ": " + std::strerror(errno)};
-    const std::string text = secret + "\n";
-    bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || ::rename(tmp.c_str(), file.c_str()) != 0) {
-        ::unlink(tmp.c_str());
-        return Error{"cannot write the secret file " + file.string()};
-    }
-    return {};
 }
 
 }  // namespace sb::platform

@@ -1,11 +1,8 @@
 // The desktop sign-in against the identity service of the real server on
-// 127.0.0.1, and the owner-only secret file.
+// 127.0.0.1.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <chrono>
-#include <fstream>
 #include <optional>
 #include <thread>
 
@@ -15,8 +12,7 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-using game::SignInStatus;
+using sb::SignInStatus;
 using sb::platform::DesktopSignIn;
 using sb::platform::DesktopSignInSettings;
 
@@ -83,27 +79,6 @@ TEST_F(SignIn, OnlyWhatTheConfigurationAsksForAndUnsupportedWithoutAService) {
     DesktopSignIn none(web, DesktopSignInSettings{"", "kid@example.com", "password-123", 5});
     EXPECT_FALSE(none.isSupported());
     EXPECT_NE(run(none), SignInStatus::Success);
-}
-
-TEST(SecretFile, WrittenOwnerOnlyAndRefusedWhenOthersMayRead) {
-    fs::path dir = server::test::makeTempDir("sunbun-secret");
-    fs::path file = dir / "secrets" / "password";
-    ASSERT_TRUE(sb::platform::writeSecretFile(file, "s3cret"));
-    struct stat st {};
-    ASSERT_EQ(::stat(file.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
-    auto back = sb::platform::readSecretFile(file);
-    ASSERT_TRUE(back);
-    EXPECT_EQ(*back, "s3cret");
-    ASSERT_TRUE(sb::platform::writeSecretFile(file, "again"));
-    EXPECT_EQ(*sb::platform::readSecretFile(file), "again");
-
-    ::chmod(file.c_str(), 0644);
-    auto refused = sb::platform::readSecretFile(file);
-    ASSERT_FALSE(refused);
-    EXPECT_NE(refused.error().message.find("chmod 600"), std::string::npos);
-    EXPECT_FALSE(sb::platform::readSecretFile(dir / "missing"));
-    fs::remove_all(dir);
 }
 
 }  // namespace
