@@ -237,6 +237,17 @@ sb::Result<std::string> setting(const std::optional<std::string>& flag, const nl
     return config[key].get<std::string>();
 }
 
+// The seed: the flag, else the configuration key (a whole number, 0 or more), else
+// none (the caller takes the clock). A key of another type is an error naming it.
+sb::Result<std::optional<uint64_t>> seedSetting(const std::optional<uint64_t>& flag,
+                                                const nlohmann::ordered_json& config, const std::filesystem::path& file) {
+    if (flag) return flag;
+    if (!config.contains("seed")) return std::optional<uint64_t>();
+    if (!config["seed"].is_number_unsigned())
+        return sb::Error{"\"seed\" in " + file.string() + " must be a whole number, 0 or more; fix or remove it"};
+    return std::optional<uint64_t>(config["seed"].get<uint64_t>());
+}
+
 // The runtime permissions the desktop refuses: a list of texts, empty when absent.
 sb::Result<std::vector<std::string>> deniedPermissions(const nlohmann::ordered_json& config,
                                                        const std::filesystem::path& file) {
@@ -365,11 +376,13 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    uint64_t seed = opt.seed.value_or(0);
-    if (!opt.seed) {
-        if (config->contains("seed") && (*config)["seed"].is_number_unsigned()) seed = (*config)["seed"].get<uint64_t>();
-        else seed = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    auto seedSet = seedSetting(opt.seed, *config, paths.configFile);
+    if (!seedSet) {
+        std::fprintf(stderr, "sunbun: %s\n", seedSet.error().message.c_str());
+        return 2;
     }
+    const uint64_t seed = seedSet->value_or(
+        static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
 
     auto services = readServices(opt, *config, paths);
     if (!services) {
