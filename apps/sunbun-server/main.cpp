@@ -4,6 +4,7 @@
 // Flags and configuration only; the server itself is server/GameServer.
 
 #include "engine/core/Log.h"
+#include "engine/core/SecretFile.h"
 #include "server/Crypto.h"
 #include "server/GameApi.h"
 #include "server/GameServer.h"
@@ -12,13 +13,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <optional>
 #include <pthread.h>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -38,14 +37,16 @@ serve:
   --data DIR                data folder: the SQLite database "sunbun.db" and the
                             identity signing key "identity.key" (made on first start)
   --content DIR             folder served under /content/ (catalogue and packs)
-  --api-key-file FILE       file holding the API key that 70002 and 70003 require;
+  --api-key-file FILE       file holding the API key that 70002 and 70003 require
+                            (mode 0600: a file others may read is refused);
                             or set SUNBUN_API_KEY in the environment
   --db URL                  use PostgreSQL instead of SQLite, e.g.
                             postgresql://user@host:5432/sunbun (several servers may share it)
   --tls-cert FILE           serve HTTPS with this certificate (PEM) ...
   --tls-key FILE            ... and this private key (PEM)
   --secret-file FILE        key that signs ID tokens (share it between servers of one
-                            database); or SUNBUN_TOKEN_SECRET; default DIR/identity.key
+                            database; mode 0600); or SUNBUN_TOKEN_SECRET; default
+                            DIR/identity.key, made owner-only on first start
   --app-version TEXT        text served by /koruma/version.txt (default 1.0.0)
   --day-offset-minutes N    the day starts at 00:00 of UTC + N minutes (default 0)
   --unlock-score A,B        a run in area 0 scoring at least A opens area 1, a run in
@@ -92,14 +93,6 @@ std::optional<Args> parseArgs(int argc, char** argv) {
     return args;
 }
 
-std::string firstLineOf(const std::string& path, bool& ok) {
-    std::ifstream in(path);
-    std::string line;
-    ok = static_cast<bool>(in) && static_cast<bool>(std::getline(in, line));
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\n')) line.pop_back();
-    return line;
-}
-
 bool integerFlag(const Args& args, const std::string& name, int64_t& out) {
     auto it = args.flags.find(name);
     if (it == args.flags.end()) return true;
@@ -118,18 +111,33 @@ std::string flag(const Args& args, const std::string& name, const std::string& f
     return it == args.flags.end() ? fallback : it->second;
 }
 
-// The ID-token key: a flag's file, the environment, or one kept in the data folder
-// (made on first start, readable by the owner only).
-bool loadSecret(const Args& args, server::ServerConfig& config) {
-    if (auto file = flag(args, "secret-file"); !file.empty()) {
-        bool ok = false;
-        config.tokenSecret = firstLineOf(file, ok);
-        if (!ok || config.tokenSecret.size() < 16) {
-            std::cerr << "cannot read a key of at least 16 characters from --secret-file " << file << "\n";
-            return false;
-        }
-        return true;
+constexpr size_t kMinimumTokenSecret = 16;
+
+// A secret from a file only its owner may read. False, with what it is for, the file
+// and the fix on stderr, when it cannot be used; `shortHint` is the fix for a key
+// that is too short.
+bool secretFromFile(const std::string& what, const fs::path& file, size_t minimum, const std::string& shortHint,
+                    std::string& out) {
+    auto secret = sb::readSecretFile(file);
+    if (!secret) {
+        std::cerr << what << ": " << secret.error().message << "\n";
+        return false;
     }
+    if (secret->size() < minimum) {
+        std::cerr << what << ": " << file.string() << " must hold a key of at least " << minimum << " characters"
+                  << shortHint << "\n";
+        return false;
+    }
+    out = std::move(*secret);
+    return true;
+}
+
+// The ID-token key: a flag's file, the environment, or one kept in the data folder
+// (made on first start, owner-only from the moment it exists). Files that others may
+// read are refused, as the game refuses its own.
+bool loadSecret(const Args& args, server::ServerConfig& config) {
+    if (auto file = flag(args, "secret-file"); !file.empty())
+        return secretFromFile("--secret-file", file, kMinimumTokenSecret, "", config.tokenSecret);
     if (const char* env = std::getenv("SUNBUN_TOKEN_SECRET"); env && *env) {
         config.tokenSecret = env;
         return true;
@@ -139,18 +147,14 @@ bool loadSecret(const Args& args, server::ServerConfig& config) {
         return false;
     }
     const fs::path path = fs::path(config.dataDir) / "identity.key";
-    bool ok = false;
-    config.tokenSecret = firstLineOf(path.string(), ok);
-    if (ok && config.tokenSecret.size() >= 16) return true;
     std::error_code ec;
-    fs::create_directories(config.dataDir, ec);
+    if (fs::exists(path, ec))
+        return secretFromFile("the ID-token key in --data", path, kMinimumTokenSecret,
+                              "; remove it to have a new one made (tokens signed with the old key stop working)",
+                              config.tokenSecret);
     config.tokenSecret = server::randomHex(32);
-    const mode_t old = umask(077);
-    std::ofstream out(path);
-    out << config.tokenSecret << "\n";
-    umask(old);
-    if (!out) {
-        std::cerr << "cannot write " << path << " (check that --data names a writable folder)\n";
+    if (auto r = sb::writeSecretFile(path, config.tokenSecret); !r) {
+        std::cerr << r.error().message << " (check that --data names a writable folder)\n";
         return false;
     }
     return true;
@@ -229,12 +233,7 @@ int serve(const Args& args) {
     config.appVersion = flag(args, "app-version", config.appVersion);
 
     if (auto file = flag(args, "api-key-file"); !file.empty()) {
-        bool ok = false;
-        config.apiKey = firstLineOf(file, ok);
-        if (!ok || config.apiKey.empty()) {
-            std::cerr << "cannot read the API key from --api-key-file " << file << "\n";
-            return 2;
-        }
+        if (!secretFromFile("--api-key-file", file, 1, "", config.apiKey)) return 2;
     } else if (const char* env = std::getenv("SUNBUN_API_KEY"); env && *env) {
         config.apiKey = env;
     } else {

@@ -26,6 +26,7 @@ trap cleanup EXIT
 
 head -c 300 /dev/urandom | tr -dc 'A-Za-z0-9' | head -c 64 > "$work/api.key"
 head -c 300 /dev/urandom | tr -dc 'A-Za-z0-9' | head -c 48 > "$work/token.key"
+chmod 600 "$work/api.key" "$work/token.key"  # the server refuses key files others may read
 port=$((20000 + RANDOM % 20000))
 base=http://127.0.0.1:$port
 

@@ -5,6 +5,7 @@
 
 #include "tests/server/ServerHarness.h"
 
+#include "engine/core/SecretFile.h"
 #include "server/Crypto.h"
 #include "tests/server/ServerProcess.h"
 
@@ -36,8 +37,8 @@ int markerOf(const std::string& saveBase64) {
 TEST(CrashRecoveryTest, EverySaveAnsweredBeforeAKillReadsBackAfterRestart) {
     const fs::path dir = makeTempDir("sunbun-crash");
     const fs::path data = dir / "data";
-    std::ofstream(dir / "api.key") << ServerHarness::kApiKey << "\n";
-    std::ofstream(dir / "token.key") << "crash-test-secret-0123456789" << "\n";
+    ASSERT_TRUE(sb::writeSecretFile(dir / "api.key", ServerHarness::kApiKey));
+    ASSERT_TRUE(sb::writeSecretFile(dir / "token.key", "crash-test-secret-0123456789"));
     const int port = freeLocalPort();
     const std::vector<std::string> args = {"serve", "--listen", "127.0.0.1:" + std::to_string(port), "--data",
                                            data.string(), "--api-key-file", (dir / "api.key").string(),

@@ -1,10 +1,14 @@
 // The sunbun-server program: its flags, where its secrets come from, its log.
 
+#include "engine/core/SecretFile.h"
 #include "tests/server/ServerHarness.h"
 #include "tests/server/ServerProcess.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <fstream>
 #include <sstream>
 
@@ -63,6 +67,62 @@ TEST_F(ProgramTest, ServingNeedsAnApiKeyFromAFileOrTheEnvironmentAndNeverLogsIt)
     EXPECT_NE(log.find("cid=70003 -> 401"), std::string::npos);
     EXPECT_EQ(log.find(key), std::string::npos);
     EXPECT_EQ(readAll(dir / "out.txt").find(key), std::string::npos);
+}
+
+// Key files are owner-only, like the game's own: one that others may read is refused
+// before the server starts, naming the file and the fix.
+TEST_F(ProgramTest, KeyFilesThatOthersMayReadAreRefused) {
+    const fs::path apiKey = dir / "api.key", tokenKey = dir / "token.key", kept = dir / "data" / "identity.key";
+    ASSERT_TRUE(sb::writeSecretFile(apiKey, ServerHarness::kApiKey));
+    ASSERT_TRUE(sb::writeSecretFile(tokenKey, "program-test-token-secret-0123"));
+    ASSERT_TRUE(sb::writeSecretFile(kept, "program-test-kept-secret-0123"));
+    struct Case {
+        const char* name;
+        fs::path open;  // made 0644 for this row
+        std::vector<std::string> flags;
+    };
+    const Case cases[] = {
+        {"--api-key-file", apiKey, {"--api-key-file", apiKey.string()}},
+        {"--secret-file", tokenKey, {"--api-key-file", apiKey.string(), "--secret-file", tokenKey.string()}},
+        {"the key kept under --data", kept, {"--api-key-file", apiKey.string()}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int port = freeLocalPort();
+        auto args = serveArgs(port);
+        args.insert(args.end(), c.flags.begin(), c.flags.end());
+        ::chmod(c.open.c_str(), 0644);
+        ServerProcess refused(args, dir / "refused.txt");
+        EXPECT_EQ(refused.exitStatusWithin(std::chrono::seconds(10)), 2);
+        const std::string out = readAll(dir / "refused.txt");
+        EXPECT_NE(out.find(c.open.string()), std::string::npos) << out;
+        EXPECT_NE(out.find("chmod 600"), std::string::npos) << out;
+
+        ::chmod(c.open.c_str(), 0600);
+        ServerProcess accepted(args, dir / "accepted.txt");
+        EXPECT_TRUE(waitUntilServing(port)) << readAll(dir / "accepted.txt");
+        EXPECT_EQ(accepted.terminate(), 0);
+        fs::remove(dir / "refused.txt");
+    }
+}
+
+TEST_F(ProgramTest, TheTokenKeyItMakesIsOwnerOnlyAndKeptAcrossStarts) {
+    const fs::path kept = dir / "data" / "identity.key";
+    std::vector<std::string> keys;
+    for (int start = 0; start < 2; ++start) {
+        const int port = freeLocalPort();
+        ServerProcess server(serveArgs(port), dir / "out.txt", {{"SUNBUN_API_KEY", ServerHarness::kApiKey}});
+        ASSERT_TRUE(waitUntilServing(port)) << readAll(dir / "out.txt");
+        EXPECT_EQ(server.terminate(), 0);
+        struct stat st {};
+        ASSERT_EQ(::stat(kept.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        auto key = sb::readSecretFile(kept);
+        ASSERT_TRUE(key);
+        keys.push_back(*key);
+    }
+    EXPECT_EQ(keys[0].size(), 64u);
+    EXPECT_EQ(keys[1], keys[0]);
 }
 
 TEST_F(ProgramTest, AccountAddTakesThePasswordFromStdinOrGeneratesOne) {

@@ -55,6 +55,21 @@ public:
         m_pid = -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
+    // Like exitStatus(), but a program still running after `limit` is killed and
+    // reads as -2 (a test of a refusal fails instead of hanging when it serves).
+    int exitStatusWithin(std::chrono::milliseconds limit) {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        int status = 0;
+        while (waitpid(m_pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > until) {
+                killHard();
+                return -2;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        m_pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
     // SIGTERM; the exit status.
     int terminate() {
         kill(m_pid, SIGTERM);
