@@ -2,6 +2,8 @@
 // A picture from an atlas, tinted by its colour. `material` names a look that
 // overrides the sprite's own (e.g. a grey look for locked items); empty means none.
 // `fillAmount` shows that share of the picture from its left (progress bars).
+// `cornerRadius` rounds the corners of what is shown (the filled share included); a
+// radius of half the shorter side makes a pill or a circle, and larger ones count as that.
 
 #include <string>
 
@@ -17,6 +19,7 @@ public:
         describeWidget(t);
         t.field("atlas", &UiSprite::atlas).field("spriteName", &UiSprite::spriteName);
         t.field("material", &UiSprite::material).field("fillAmount", &UiSprite::fillAmount);
+        t.field("cornerRadius", &UiSprite::cornerRadius);
         t.operation("SetSpriteName", &UiSprite::setSpriteName);
     }
     void setSpriteName(std::string name) { spriteName = std::move(name); }
@@ -26,6 +29,7 @@ public:
     std::string spriteName;
     std::string material;   // empty: the sprite's own look
     float fillAmount = 1;   // 0..1
+    float cornerRadius = 0; // local units; 0: square corners
 };
 
 }  // namespace sb

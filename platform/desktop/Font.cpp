@@ -60,7 +60,8 @@ Result<std::unique_ptr<Font>> Font::load(const std::filesystem::path& file) {
 }
 
 Result<std::unique_ptr<Font>> Font::loadDefault() {
-    return load(std::filesystem::path(SB_DEJAVU_FONT_DIR) / "DejaVuSans.ttf");
+    // Bold: thick strokes stay readable small, on coloured buttons and for new readers.
+    return load(std::filesystem::path(SB_DEJAVU_FONT_DIR) / "DejaVuSans-Bold.ttf");
 }
 
 const FontFace& Font::face(int pixelSize) {

@@ -1,5 +1,5 @@
 #pragma once
-// Text for the UI: a TrueType font (DejaVu Sans by default) baked with stb_truetype
+// Text for the UI: a TrueType font (DejaVu Sans Bold by default) baked with stb_truetype
 // into one alpha atlas per pixel size, and the layout of a label's text into glyph
 // quads. CPU only; the UI drawing uploads the atlases. Owned by the UI drawing code.
 //
@@ -56,7 +56,7 @@ class Font {
 public:
     // Reads a .ttf file. Errors name the file.
     static Result<std::unique_ptr<Font>> load(const std::filesystem::path& file);
-    // DejaVu Sans from the system's font folder.
+    // DejaVu Sans Bold from the system's font folder.
     static Result<std::unique_ptr<Font>> loadDefault();
 
     // The face at `pixelSize` (clamped to 6..160), baked on first use and kept.

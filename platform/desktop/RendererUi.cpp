@@ -1,6 +1,7 @@
 // The UI half of the Renderer: canvases drawn over the 3D picture in the UI's own
 // order (canvas sort order, enclosing panel depth, widget depth, hierarchy order),
-// so what is on top for touches is on top on screen.
+// so what is on top for touches is on top on screen. Rounded corners are cut in the
+// UI fragment shader from each quad's size and radius in pixels (a signed distance).
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -151,10 +152,13 @@ void Renderer::flushUi() {
     m_uiVertices.clear();
 }
 
-void Renderer::pushQuad(const glm::vec2 c[4], glm::vec2 uvMin, glm::vec2 uvMax, const glm::vec4& color) {
+void Renderer::pushQuad(const glm::vec2 c[4], glm::vec2 uvMin, glm::vec2 uvMax, const glm::vec4& color,
+                        const glm::vec3& shape) {
     // c: bottom-left, bottom-right, top-right, top-left.
-    const UiVertex a{c[0], {uvMin.x, uvMin.y}, color}, b{c[1], {uvMax.x, uvMin.y}, color},
-        d{c[2], {uvMax.x, uvMax.y}, color}, e{c[3], {uvMin.x, uvMax.y}, color};
+    const glm::vec2 h(shape);
+    const UiVertex a{c[0], {uvMin.x, uvMin.y}, color, {-h.x, -h.y}, shape},
+        b{c[1], {uvMax.x, uvMin.y}, color, {h.x, -h.y}, shape}, d{c[2], {uvMax.x, uvMax.y}, color, h, shape},
+        e{c[3], {uvMin.x, uvMax.y}, color, {-h.x, h.y}, shape};
     for (const UiVertex& v : {a, b, d, a, d, e}) m_uiVertices.push_back(v);
 }
 
@@ -172,16 +176,23 @@ void Renderer::drawSprite(const UiItem& item) {
     };
     const glm::vec2 corners[4] = {toScreen(left, bottom), toScreen(right, bottom), toScreen(right, top),
                                   toScreen(left, top)};
+    // The rounded shape is that of the drawn (filled) part, measured in pixels along its sides.
+    glm::vec3 shape(0);
+    if (s.cornerRadius > 0 && s.width > 0 && s.height > 0) {
+        const float w = glm::length(corners[1] - corners[0]), h = glm::length(corners[3] - corners[0]);
+        const float pixelsPerUnit = std::min(w / (s.width * fill), h / s.height);
+        shape = {0.5f * w, 0.5f * h, s.cornerRadius * pixelsPerUnit};
+    }
     const SpriteFrame* frame = m_atlases.find(s.atlas, s.spriteName);
     GLuint texture = frame ? gpuTexture(frame->texture) : 0;
     if (texture) {
         glm::vec2 uvMax = frame->uvMax;
         uvMax.x = frame->uvMin.x + (frame->uvMax.x - frame->uvMin.x) * fill;
         setUiState(UiMode::Rgba, texture, item.clip);
-        pushQuad(corners, frame->uvMin, uvMax, color);
+        pushQuad(corners, frame->uvMin, uvMax, color, shape);
     } else {
         setUiState(UiMode::Flat, m_uiCurrentTexture, item.clip);
-        pushQuad(corners, {0, 0}, {1, 1}, color);
+        pushQuad(corners, {0, 0}, {1, 1}, color, shape);
     }
     ++m_counts.uiSprites;
 }
