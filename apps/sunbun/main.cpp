@@ -21,6 +21,7 @@
 #include "engine/ui/UiSystem.h"
 #include "engine/web/WebClient.h"
 #include "game/scenes/GameScenes.h"
+#include "game/scenes/RenderTestScene.h"
 #include "platform/permission/DesktopPermission.h"
 #include "platform/signin/DesktopSignIn.h"
 
@@ -34,7 +35,6 @@
 #ifdef SUNBUN_WINDOW
 #include "platform/desktop/AudioOutput.h"
 #include "platform/desktop/Desktop.h"
-#include "platform/desktop/TestScene.h"
 #endif
 
 namespace {
@@ -415,7 +415,7 @@ int main(int argc, char** argv) {
     if (windowed) sb::desktop::installAudioOutput(world);
     if (opt.testScene) {
         const float z = opt.bendZ, x = opt.bendX;
-        world.registerScene(0, "RenderTest", [z, x](sb::World& w) { sb::desktop::buildRenderTestScene(w, z, x); });
+        world.registerScene(0, "RenderTest", [z, x](sb::World& w) { game::buildRenderTestScene(w, z, x); });
     }
 #else
     if (windowed) sb::Log::info("this build has no window; running headless");

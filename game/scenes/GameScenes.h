@@ -1,7 +1,8 @@
 #pragma once
 // The game's scenes, built by code: boot (0), main menu (1, "MainMenu"). The program
-// calls registerScenes once with what the scenes need from the configuration; the
-// builders set the references and values of the scene objects.
+// calls registerScenes once with what the scenes need from the configuration; each
+// builder (one file per scene) makes the scene's objects with the UiKit and sets the
+// references and values the scene's components read.
 
 #include <string>
 
@@ -23,10 +24,10 @@ struct GameContext {
 
 void registerScenes(sb::World& world, const GameContext& context);
 
-// The boot scene: the hub, the start-up screen with its name-entry, loading and error
-// panels, and an exit control.
+// The boot scene (BootScene.cpp): the hub, the start-up screen with its name-entry,
+// loading and error panels, and an exit control.
 void buildBootScene(sb::World& world, const GameContext& context);
-// Stand-in for the main menu until it exists: logs its name.
+// Stand-in for the main menu until it exists (MainMenuScene.cpp): logs its name.
 void buildMainMenuScene(sb::World& world);
 
 }  // namespace game

@@ -11,7 +11,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "platform/desktop/Desktop.h"
-#include "platform/desktop/TestScene.h"
+#include "game/scenes/RenderTestScene.h"
 
 // Sanitizer builds: what the display stack keeps allocated at exit is not ours
 // (see DisplayFixture.cpp).
@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
         }
     }
     sb::World world;
-    world.registerScene(0, "RenderTest", [=](sb::World& w) { sb::desktop::buildRenderTestScene(w, curveZ, curveX); });
+    world.registerScene(0, "RenderTest", [=](sb::World& w) { game::buildRenderTestScene(w, curveZ, curveX); });
     if (!world.loadSceneNow(0)) return 1;
     return sb::desktop::runWindowed(world, options);
 }

@@ -13,7 +13,7 @@
 #include "DisplayFixture.h"
 #include "engine/core/World.h"
 #include "engine/render/Camera.h"
-#include "platform/desktop/TestScene.h"
+#include "game/scenes/RenderTestScene.h"
 
 namespace sb::desktop {
 namespace {
@@ -43,7 +43,7 @@ ProgramRun runProgram(const std::string& args) {
 // the bending shader's displacement applied first.
 glm::vec2 expectedPixel(glm::vec3 world, float curveZ = 0, float curveX = 0) {
     World w;
-    buildRenderTestScene(w);
+    game::buildRenderTestScene(w);
     Camera* camera = Camera::main(w);
     camera->setPixelSize(kWidth, kHeight);
     const float d = (camera->viewMatrix() * glm::vec4(world, 1)).z;
@@ -80,7 +80,7 @@ TEST_F(WindowProgramTest, TheScreenshotShowsTheCubesTheLabelAndTheButtonWhereThe
     ASSERT_EQ(image.width, kWidth);
     ASSERT_EQ(image.height, kHeight);
 
-    using L = RenderTestLayout;
+    using L = game::RenderTestLayout;
     struct Solid {
         const char* name;
         PixelTest test;
@@ -124,7 +124,7 @@ TEST_F(WindowProgramTest, ABendDisplacesTheWorldByTheSquareOfTheDistance) {
     const float curveZ = 0.004f, curveX = 0.003f;
     const Image flat = shoot("flat.png");
     const Image bent = shoot("bent.png", "--bend " + std::to_string(curveZ) + " " + std::to_string(curveX));
-    using L = RenderTestLayout;
+    using L = game::RenderTestLayout;
     const glm::vec3 tower{0, L::kTowerHeight / 2, L::kTowerZ};
     const Blob before = findPixels(flat, isMagenta);
     const Blob after = findPixels(bent, isMagenta);
