@@ -181,6 +181,7 @@ Routine failWhenEndedSilent(RoutineHandle operation, AsyncSource<T> source) {
 // Starts the operation that `start` makes, as a routine of `owner` (a Component),
 // and returns the value of its one callback as an Async to co_await. `start` gets
 // the callback to pass to the operation and returns the operation's Routine.
+// Where it is used, engine/core/World.h must be included (it reaches the scheduler).
 // - The Async completes with the first call's value, in that call.
 // - An operation that ends without calling back (one that reports a failure by
 //   silence, or one stopped on its own) completes it with an error as it ends, so

@@ -13,13 +13,17 @@
 // without a callback.
 //
 // Arguments are taken by value: the routine keeps its own copies. Callbacks run on
-// the main thread, inside the WebClient's pump. Start the routine on the component
-// whose callback it calls, so that it ends with that component:
+// the main thread, inside the WebClient's pump. A routine that needs the answer
+// awaits it through sb::callbackResult (engine/core/Routine.h), which starts the
+// operation on the component, so that it ends with that component, and turns "no
+// callback" into an error once the operation has ended:
 //
+//     using Login = std::optional<game::ApiRespons::DefaultParameters>;
 //     const game::ApiConnection api = game::ApiConnection::of(world(), settings);
-//     const sb::RoutineHandle signIn = startRoutine(game::ApiData::SignIn(api, email, token,
-//         [this](std::optional<game::ApiRespons::DefaultParameters> login) { ... }));
-//     co_await signIn;  // a named handle: see the g++ 12 pitfall in engine/core/Routine.h
+//     const sb::Async<Login> signIn = sb::callbackResult<Login>(*this, [&](auto reply) {
+//         return game::ApiData::SignIn(api, email, token, reply);
+//     });
+//     const sb::Result<Login> login = co_await signIn;  // a named local: the g++ 12 pitfall
 
 #include <cstdint>
 #include <functional>
