@@ -1,5 +1,6 @@
 #include "game/app/_Assetbundle.h"
 
+#include <cassert>
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -59,20 +60,17 @@ void _Assetbundle::awake() {
 
 void _Assetbundle::start() {
     if (m_duplicate) return;
-    startRoutine(StartSignIn());
+    startRoutine(bootFlow());
 }
 
 void _Assetbundle::onEnable() {
     if (m_duplicate) return;
-    if (!m_sceneListener)
-        m_sceneListener = world().addSceneLoadedListener([this](sb::Scene& s) { onSceneLoaded(s); });
     auto& bus = ReNotificationCenter::instance();
     bus.AddObserver(Handler::of(this, &_Assetbundle::DownloadSizeEvent), ReMessageCenter::AA_DOWNLOADSIZE);
     bus.AddObserver(Handler::of(this, &_Assetbundle::UpdateTextDebug), ReMessageCenter::AA_UPDATETEXTDEBUG);
     bus.AddObserver(Handler::of(this, &_Assetbundle::StartRegisterUser), ReMessageCenter::START_REGISTER_WITHNAME);
 }
 
-// The scene-loaded hook stays while the hub is disabled; only the bus handlers go.
 void _Assetbundle::onDisable() {
     if (m_duplicate) return;
     auto& bus = ReNotificationCenter::instance();
@@ -80,18 +78,6 @@ void _Assetbundle::onDisable() {
     bus.RemoveObserver(Handler::of(this, &_Assetbundle::UpdateTextDebug), ReMessageCenter::AA_UPDATETEXTDEBUG);
     bus.RemoveObserver(Handler::of(this, &_Assetbundle::StartRegisterUser), ReMessageCenter::START_REGISTER_WITHNAME);
 }
-
-void _Assetbundle::onDestroy() {
-    if (m_sceneListener) world().removeSceneLoadedListener(m_sceneListener);
-    m_sceneListener = 0;
-}
-
-void _Assetbundle::onSceneLoaded(const sb::Scene& scene) {
-    if (scene.name() == "MainGameScene") return;
-    for (const auto& reset : s_runSceneResets) reset();
-}
-
-void _Assetbundle::AddRunSceneReset(std::function<void()> reset) { s_runSceneResets.push_back(std::move(reset)); }
 
 sb::ContentSystem* _Assetbundle::content() const { return world().subsystem<sb::ContentSystem>(); }
 
@@ -178,6 +164,14 @@ bool _Assetbundle::RequireHub(sb::World& world, bool logMissing) {
 // handle after: no temporaries of the call live across the wait.
 
 namespace {
+// The login data an operation hands back, or none.
+using OptionalLogin = std::optional<ApiRespons::DefaultParameters>;
+
+// What a failed download posts before its retry.
+std::string retryText(const std::string& label, const std::string& error) {
+    return "Error when Downloading " + label + " " + error + " will be redownload in 3 seconds";
+}
+
 // A number as the log shows it: the shortest text that reads back as the same float.
 std::string numberText(float v) {
     char buf[32];
@@ -207,93 +201,122 @@ void _Assetbundle::onSignInStatus(SignInStatus status) {
     signInId = 99;
 }
 
+sb::Routine _Assetbundle::bootFlow() {
+    const sb::RoutineHandle signIn = startRoutine(StartSignIn());
+    co_await signIn;
+    if (m_bootStage == BootStage::NameEntry) {
+        const sb::Async<void> registered = m_registered.async();
+        (void)co_await registered;
+        m_bootStage = BootStage::UserReady;
+    }
+    if (m_bootStage == BootStage::UserReady) startRoutine(StartLoadingScene());
+}
+
 sb::Routine _Assetbundle::StartSignIn() {
-    // The working record: the user the server knows, and the progress record.
-    auto user = std::make_shared<std::optional<ApiRespons::DefaultParameters>>();
+    m_bootStage = BootStage::SigningIn;
+    // The working record: the user the server knows (none for an unknown account, a
+    // failed request or no answer at all).
+    std::optional<ApiRespons::DefaultParameters> user;
     if (debugMode) {
-        const sb::RoutineHandle step1 = startRoutine(ApiData::SignInDummy(
-            api(), [user](std::optional<ApiRespons::DefaultParameters> r) { *user = std::move(r); }, dummyLink));
-        co_await step1;
+        const sb::Async<OptionalLogin> dummy = sb::callbackResult<OptionalLogin>(
+            *this, [&](auto reply) { return ApiData::SignInDummy(api(), reply, dummyLink); });
+        const sb::Result<OptionalLogin> reply = co_await dummy;
+        user = reply.valueOr(std::nullopt);
     } else {
-        GameServicesSignIn* platform = world().subsystem<GameServicesSignIn>();
-        signInId = 0;
-        if (!platform) {
-            signInId = 99;  // nothing to sign in with: the services are unsupported here
-        } else {
-            if (platform->isAuthenticated()) platform->signOut();
-            sb::Ref<_Assetbundle> self = this;
-            platform->authenticate(true, [self](SignInStatus status) {
-                if (self) self->onSignInStatus(status);
-            });
-        }
-        co_await sb::waitUntil([this] { return signInId > 0; });
-        if (signInId == 99) {
-            sb::Log::info("ERROR WHEN SIGN IN! PLEASE CHECK AGAIN!");
-            platform = world().subsystem<GameServicesSignIn>();
-            if (platform && platform->isSupported()) {
-                sb::Log::info("ERROR CHECK CONNECTION!");
-                post(SHOW_POPUP_STARTUP, 505);
-            } else {
-                sb::Log::info("NO GOOGLEPLAY");
-                post(SHOW_POPUP_STARTUP, 404);
-            }
+        const sb::RoutineHandle platform = startRoutine(signInPlatform());
+        co_await platform;
+        if (signInId != 1) {
+            m_bootStage = BootStage::Stopped;
             co_return;
         }
-        const sb::RoutineHandle step2 = startRoutine(ApiData::SignIn(api(), loginDataUser.email, loginDataUser.g_token,
-                                              [user](std::optional<ApiRespons::DefaultParameters> r) {
-                                                  *user = std::move(r);
-                                              }));
-        co_await step2;
+        const sb::Async<OptionalLogin> found = sb::callbackResult<OptionalLogin>(*this, [&](auto reply) {
+            return ApiData::SignIn(api(), loginDataUser.email, loginDataUser.g_token, reply);
+        });
+        const sb::Result<OptionalLogin> reply = co_await found;
+        user = reply.valueOr(std::nullopt);
     }
 
-    if (!*user) {
+    if (!user) {
         sb::Log::info("NO USER AVAILABLE, PROCESS CREATE NEW USER!");
+        m_bootStage = BootStage::NameEntry;
         post(ReMessageCenter::START_NEXT_CONDITION, true);
         if (quorvelTestingMode) cheatCode();
         co_return;
     }
+    userLoginParameter = std::move(*user);
+    const sb::RoutineHandle save = startRoutine(loadSave());
+    co_await save;
+}
 
-    userLoginParameter = std::move(**user);
+sb::Routine _Assetbundle::signInPlatform() {
+    GameServicesSignIn* platform = world().subsystem<GameServicesSignIn>();
+    signInId = 0;
+    if (!platform) {
+        signInId = 99;  // nothing to sign in with: the services are unsupported here
+    } else {
+        if (platform->isAuthenticated()) platform->signOut();  // a fresh ID token every start
+        sb::Ref<_Assetbundle> self = this;
+        platform->authenticate(true, [self](SignInStatus status) {
+            if (self) self->onSignInStatus(status);
+        });
+    }
+    // Checked once per frame: the platform reports its status in a later frame or at once.
+    co_await sb::waitUntil([this] { return signInId > 0; });
+    if (signInId != 99) co_return;
+    sb::Log::info("ERROR WHEN SIGN IN! PLEASE CHECK AGAIN!");
+    platform = world().subsystem<GameServicesSignIn>();
+    if (platform && platform->isSupported()) {
+        sb::Log::info("ERROR CHECK CONNECTION!");
+        post(SHOW_POPUP_STARTUP, 505);
+    } else {
+        sb::Log::info("NO GOOGLEPLAY");
+        post(SHOW_POPUP_STARTUP, 404);
+    }
+}
+
+sb::Routine _Assetbundle::loadSave() {
     sb::Log::info("START CHECK ONLINE");
-    auto lookup = std::make_shared<std::optional<OnlineSaveLookup>>();
-    const sb::RoutineHandle step3 = startRoutine(NewSaveLoadData::CheckSaveFileOnline(
-        api(), [lookup](OnlineSaveLookup r) { *lookup = std::move(r); }, userLoginParameter.user_key,
-        userLoginParameter.id));
-    co_await step3;
-    if (!*lookup || (*lookup)->outcome == OnlineSaveLookup::Outcome::Failed) {
+    const sb::Async<OnlineSaveLookup> lookup = sb::callbackResult<OnlineSaveLookup>(*this, [&](auto reply) {
+        return NewSaveLoadData::CheckSaveFileOnline(api(), reply, userLoginParameter.user_key, userLoginParameter.id);
+    });
+    sb::Result<OnlineSaveLookup> found = co_await lookup;
+    if (!found || found->outcome == OnlineSaveLookup::Outcome::Failed) {
         // Never taken for a missing save: creating one would replace the player's.
+        m_bootStage = BootStage::Stopped;
         post(SHOW_POPUP_STARTUP, 505);
         co_return;
     }
-    if ((*lookup)->outcome == OnlineSaveLookup::Outcome::Record && (*lookup)->record) {
-        playerData = std::move(*(*lookup)->record);
-        sb::Log::info("SUCCESS LOAD PLAYER DATA!.. PROCESS LOADING SCENE LOAD DATA!");
-        post(ReMessageCenter::START_NEXT_CONDITION, false);
-        startRoutine(StartLoadingScene());
-        if (quorvelTestingMode) cheatCode();
+    if (found->outcome == OnlineSaveLookup::Outcome::NoRecord) {
+        sb::Log::info("NO SAVE DATA FOUND.. CREATE NEW SAVE FILE!");
+        const sb::RoutineHandle create = startRoutine(createDefaultSave());
+        co_await create;
         co_return;
     }
+    assert(found->record && "a found save carries its record");
+    playerData = std::move(*found->record);
+    sb::Log::info("SUCCESS LOAD PLAYER DATA!.. PROCESS LOADING SCENE LOAD DATA!");
+    m_bootStage = BootStage::UserReady;
+    post(ReMessageCenter::START_NEXT_CONDITION, false);
+    if (quorvelTestingMode) cheatCode();
+}
 
-    sb::Log::info("NO SAVE DATA FOUND.. CREATE NEW SAVE FILE!");
+sb::Routine _Assetbundle::createDefaultSave() {
     sb::Log::info("CREATE NEW SAVE FILE START!");
-    auto created = std::make_shared<std::optional<PlayerData>>();
-    sb::Ref<_Assetbundle> self = this;
-    const sb::RoutineHandle step4 = startRoutine(NewSaveLoadData::CreateNewDefaultSaveFile(
-        api(),
-        [self, created](std::optional<PlayerData> record) {
-            if (!self) return;
-            if (!record) {
-                sb::Log::info("PROBLEM ERROR WITH CREATE DEFAULT SAVE DATA! APPS WILL PAUSE!");
-                return;
-            }
-            *created = std::move(record);
-            self->post(ReMessageCenter::START_NEXT_CONDITION, false);
-            self->startRoutine(self->StartLoadingScene());
-        },
-        userLoginParameter.user_key, userLoginParameter.id));
-    co_await step4;
-    // Without a record the boot stops here; the progress record stays as it was.
-    if (*created) playerData = std::move(**created);
+    const sb::Async<std::optional<PlayerData>> created = sb::callbackResult<std::optional<PlayerData>>(
+        *this, [&](auto reply) {
+            return NewSaveLoadData::CreateNewDefaultSaveFile(api(), reply, userLoginParameter.user_key,
+                                                             userLoginParameter.id);
+        });
+    sb::Result<std::optional<PlayerData>> record = co_await created;
+    if (record && *record) {
+        playerData = std::move(**record);
+        m_bootStage = BootStage::UserReady;
+        post(ReMessageCenter::START_NEXT_CONDITION, false);
+    } else {
+        // The boot stops here; the progress record stays as it was.
+        sb::Log::info("PROBLEM ERROR WITH CREATE DEFAULT SAVE DATA! APPS WILL PAUSE!");
+        m_bootStage = BootStage::Stopped;
+    }
     if (quorvelTestingMode) cheatCode();
 }
 
@@ -302,19 +325,19 @@ void _Assetbundle::StartRegisterUser(const void*, const std::string& data) {
 }
 
 sb::Routine _Assetbundle::registerUser(std::string name) {
-    auto user = std::make_shared<std::optional<ApiRespons::DefaultParameters>>();
-    const sb::RoutineHandle step5 = startRoutine(ApiData::Signup(
-        api(), [user](std::optional<ApiRespons::DefaultParameters> r) { *user = std::move(r); }, loginDataUser.email,
-        loginDataUser.g_token, std::move(name)));
-    co_await step5;
-    if (!*user) {
-        sb::Log::info("ERROR WHEN SIGN UP!");
+    const sb::Async<OptionalLogin> signedUp = sb::callbackResult<OptionalLogin>(*this, [&](auto reply) {
+        return ApiData::Signup(api(), reply, loginDataUser.email, loginDataUser.g_token, name);
+    });
+    sb::Result<OptionalLogin> user = co_await signedUp;
+    if (!user || !*user) {
+        sb::Log::info("ERROR WHEN SIGN UP!");  // the name entry stays; the player may confirm again
         co_return;
     }
     checkpertamakalidaftar();
     userLoginParameter = std::move(**user);
     post(ReMessageCenter::START_NEXT_CONDITION, false);
-    startRoutine(StartLoadingScene());
+    // bootFlow waits for this and starts the loading; a later registration has nothing to start.
+    if (!m_registered.done()) m_registered.complete({});
 }
 
 void _Assetbundle::checkpertamakalidaftar() {
@@ -326,13 +349,12 @@ void _Assetbundle::checkpertamakalidaftar() {
 }
 
 sb::Routine _Assetbundle::StartLoadingScene() {
-    auto daily = std::make_shared<std::optional<DailyTask::MissionDetail>>();
-    const sb::RoutineHandle step6 = startRoutine(NewSaveLoadData::LoadDataDailyOnline(
-        api(), userLoginParameter,
-        [daily](std::optional<DailyTask::MissionDetail> r) { *daily = std::move(r); }));
-    co_await step6;
+    const sb::Async<std::optional<DailyTask::MissionDetail>> loaded =
+        sb::callbackResult<std::optional<DailyTask::MissionDetail>>(
+            *this, [&](auto reply) { return NewSaveLoadData::LoadDataDailyOnline(api(), userLoginParameter, reply); });
+    sb::Result<std::optional<DailyTask::MissionDetail>> daily = co_await loaded;
     sb::Log::info("SUCCESS LOAD DAILY!");
-    if (*daily) {
+    if (daily && *daily) {
         sb::Log::info("DAILY NOT NULL");
         missionDetail = std::move(**daily);
     } else {
@@ -340,7 +362,11 @@ sb::Routine _Assetbundle::StartLoadingScene() {
         missionDetail = DailyTask::MissionDetail{};
     }
     startRoutine(StartGetDatabase(static_cast<int>(SelectedLanguage)));
+    takeDailyMissions();
+    startRoutine(Init());
+}
 
+void _Assetbundle::takeDailyMissions() {
     dailyMissionData.idDailyMission = userLoginParameter.DailyTask;
     dailyMissionData.serverDailyMissionTask = userLoginParameter.FinishedDaily;
     for (std::int32_t id : dailyMissionData.idDailyMission) {
@@ -348,7 +374,6 @@ sb::Routine _Assetbundle::StartLoadingScene() {
         if (id >= 1 && id <= kDailyMissionCount) dailyMissionData.dailyMissionDetail.emplace_back(dailyMissionText(id));
         else dailyMissionData.dailyMissionDetail.emplace_back();
     }
-    startRoutine(Init());
 }
 
 sb::Routine _Assetbundle::GetRealTimeInternet(std::function<void(std::int64_t)> callback) {
@@ -359,7 +384,8 @@ sb::Routine _Assetbundle::GetRealTimeInternet(std::function<void(std::int64_t)> 
     }
     std::string base = timeServiceUrl;
     while (!base.empty() && base.back() == '/') base.pop_back();
-    sb::Result<sb::WebResponse> reply = co_await web->get(base + "/api/ip", {.timeoutSeconds = apiSettings.timeoutSeconds});
+    const sb::Async<sb::WebResponse> request = web->get(base + "/api/ip", {.timeoutSeconds = apiSettings.timeoutSeconds});
+    const sb::Result<sb::WebResponse> reply = co_await request;
     if (!reply) {
         sb::Log::error("ERROR WHEN GET TIME: " + reply.error().message);
         co_return;
@@ -403,101 +429,110 @@ sb::Routine _Assetbundle::Init() {
         post(ReMessageCenter::AA_INITIALIZEEND, 2);
         co_return;
     }
-    if (auto ready = co_await system->waitForCacheReady(); !ready)
+    // Each operation is a named local before it is awaited (the g++ 12 pitfall in Routine.h).
+    const sb::Async<bool> cache = system->waitForCacheReady();
+    if (const sb::Result<bool> ready = co_await cache; !ready)
         sb::Log::warning("content cache not ready: " + ready.error().message);
     post(ReMessageCenter::AA_UPDATETEXTDEBUG, std::string("START INITIALIZE DATA BUNDLE"));
-    if (auto init = co_await system->initialize(); !init)
+    const sb::Async<bool> initialization = system->initialize();
+    if (const sb::Result<bool> init = co_await initialization; !init)
         sb::Log::warning("content system: " + init.error().message);
     std::vector<std::string> ids;
-    auto check = co_await system->checkForCatalogueUpdates();
+    const sb::Async<std::vector<std::string>> checking = system->checkForCatalogueUpdates();
+    const sb::Result<std::vector<std::string>> check = co_await checking;
     if (check) ids = *check;
     else sb::Log::warning("catalogue check failed, the kept catalogue is used: " + check.error().message);
     if (!ids.empty()) {
-        if (auto updated = co_await system->updateCatalogues(ids); !updated)
+        const sb::Async<bool> updating = system->updateCatalogues(ids);
+        if (const sb::Result<bool> updated = co_await updating; !updated)
             sb::Log::warning("catalogue update failed: " + updated.error().message);
     }
     sb::Log::warning("UPDATE CATALOG DONE!");
-    const sb::RoutineHandle step7 = startRoutine(CheckForNewUpdates("prefab"));
-    co_await step7;
+    const sb::RoutineHandle download = startRoutine(CheckForNewUpdates("prefab"));
+    co_await download;
 }
 
 sb::Routine _Assetbundle::CheckForNewUpdates(std::string label) {
     sb::ContentSystem* system = content();
     if (!system) co_return;
-    auto measured = co_await system->downloadSize(label);
-    std::int64_t size = 0;
-    if (measured) size = *measured;
-    else sb::Log::warning("download size of \"" + label + "\" unknown: " + measured.error().message);
-    const std::string sizeText = ConvertExtention::SizeSuffix(size, 1).value();
-    sb::Log::warning("NEED SIZE DOWNLOAD = " + std::to_string(size));
-    LoadingDataInfo record;
-    if (size <= 0) {
-        startRoutine(LoadAssetBundles(label));
-        co_return;
-    }
-    sb::Log::warning("START DOWNLOADING ASSETBUNDLE!");
-    sb::DownloadOperation download = system->downloadDependencies(label);
-    while (!download.done()) {
-        float p = download.percentComplete();
-        sb::Log::info("PERCENTAGE = " + numberText(p));
-        record.accuiredKb =
-            ConvertExtention::SizeSuffix(static_cast<std::int64_t>(static_cast<double>(p) * static_cast<double>(size)), 1)
-                .value();
-        record.maxDownloadKb = sizeText;
-        record.percentage = p;
-        record.isDownload = true;
-        post(ReMessageCenter::AA_SETMAXDOWNLOAD, record);
-        co_await sb::endOfFrame();
-    }
-    if (!download.failed()) {
-        sb::Log::info("DOWNLOADED COMPLETED!");
+    // One pass per attempt: a failed download waits 3 s and measures anew, for as long
+    // as the program runs.
+    for (;;) {
+        const sb::Async<std::int64_t> measuring = system->downloadSize(label);
+        const sb::Result<std::int64_t> measured = co_await measuring;
+        std::int64_t size = 0;
+        if (measured) size = *measured;
+        else sb::Log::warning("download size of \"" + label + "\" unknown: " + measured.error().message);
+        const std::string sizeText = ConvertExtention::SizeSuffix(size, 1).value();
+        sb::Log::warning("NEED SIZE DOWNLOAD = " + std::to_string(size));
+        LoadingDataInfo record;
+        if (size <= 0) {
+            startRoutine(LoadAssetBundles(label));
+            co_return;
+        }
+        sb::Log::warning("START DOWNLOADING ASSETBUNDLE!");
+        sb::DownloadOperation download = system->downloadDependencies(label);
+        while (!download.done()) {
+            const float p = download.percentComplete();
+            sb::Log::info("PERCENTAGE = " + numberText(p));
+            const double got = static_cast<double>(p) * static_cast<double>(size);
+            record.accuiredKb = ConvertExtention::SizeSuffix(static_cast<std::int64_t>(got), 1).value();
+            record.maxDownloadKb = sizeText;
+            record.percentage = p;
+            record.isDownload = true;
+            post(ReMessageCenter::AA_SETMAXDOWNLOAD, record);
+            co_await sb::endOfFrame();
+        }
+        if (!download.failed()) {
+            sb::Log::info("DOWNLOADED COMPLETED!");
+            system->release(download);
+            startRoutine(LoadAssetBundles(label));
+            co_return;
+        }
+        post(ReMessageCenter::AA_UPDATETEXTDEBUG, retryText(label, download.error()));
+        co_await sb::waitSeconds(3);
         system->release(download);
-        startRoutine(LoadAssetBundles(label));
-        co_return;
     }
-    post(ReMessageCenter::AA_UPDATETEXTDEBUG,
-         "Error when Downloading " + label + " " + download.error() + " will be redownload in 3 seconds");
-    co_await sb::waitSeconds(3);
-    system->release(download);
-    startRoutine(CheckForNewUpdates(label));
 }
 
 sb::Routine _Assetbundle::StartDownloadUpdate(std::string label) {
     sb::ContentSystem* system = content();
     if (!system) co_return;
-    int lastPercent = 0;
-    (void)co_await system->downloadSize(label);
-    sb::DownloadOperation download = system->downloadDependencies(label);
-    LoadingDataInfo record;
-    while (!download.done()) {
-        float p = download.percentComplete();
-        int r = static_cast<int>(std::nearbyint(static_cast<double>(p) * 100.0));  // ties to even
-        if (r > lastPercent) {
-            lastPercent = r;
-            record.percentage = p;
-            record.isDownload = true;
-            post(ReMessageCenter::AA_SETMAXDOWNLOAD, record);
+    for (;;) {  // a failed download is tried again after 3 s, as in CheckForNewUpdates
+        int lastPercent = 0;
+        const sb::Async<std::int64_t> measuring = system->downloadSize(label);
+        (void)co_await measuring;
+        sb::DownloadOperation download = system->downloadDependencies(label);
+        LoadingDataInfo record;
+        while (!download.done()) {
+            const float p = download.percentComplete();
+            const int r = static_cast<int>(std::nearbyint(static_cast<double>(p) * 100.0));  // ties to even
+            if (r > lastPercent) {
+                lastPercent = r;
+                record.percentage = p;
+                record.isDownload = true;
+                post(ReMessageCenter::AA_SETMAXDOWNLOAD, record);
+            }
+            co_await sb::nextFrame();
         }
-        co_await sb::nextFrame();
-    }
-    if (!download.failed()) {
-        post(ReMessageCenter::AA_UPDATETEXTDEBUG, std::string("START LOAD DOWNLOADED ASSET (NO INTERNET REQUIRE)"));
-        startRoutine(LoadAssetBundles(label));
+        if (!download.failed()) {
+            post(ReMessageCenter::AA_UPDATETEXTDEBUG, std::string("START LOAD DOWNLOADED ASSET (NO INTERNET REQUIRE)"));
+            startRoutine(LoadAssetBundles(label));
+            system->release(download);
+            co_return;
+        }
+        post(ReMessageCenter::AA_UPDATETEXTDEBUG, retryText(label, download.error()));
+        co_await sb::waitSeconds(3);
         system->release(download);
-        co_return;
     }
-    post(ReMessageCenter::AA_UPDATETEXTDEBUG,
-         "Error when Downloading " + label + " " + download.error() + " will be redownload in 3 seconds");
-    co_await sb::waitSeconds(3);
-    system->release(download);
-    startRoutine(StartDownloadUpdate(label));
 }
 
 sb::Routine _Assetbundle::LoadAssetBundles(std::string label) {
     sb::ContentSystem* system = content();
     if (!system) co_return;
     sb::Log::info("Start to Load Asset");
-    auto listed = co_await system->loadLocations(label);
+    const sb::Async<std::vector<sb::ContentLocation>> listing = system->loadLocations(label);
+    const sb::Result<std::vector<sb::ContentLocation>> listed = co_await listing;
     const size_t count = listed ? listed->size() : 0;
     sb::Log::info("TOTAL ASSET COUNT = " + std::to_string(count));
     if (!listed) {

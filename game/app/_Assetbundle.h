@@ -16,7 +16,11 @@
 // data and the language texts, then runs the content step (catalogue, download with
 // progress on the bus, loading of every asset of "prefab") that ends with
 // "AA_INITIALIZEEND". Every step logs its fixed line; the e-mail and the ID token
-// never reach the log.
+// never reach the log. The first frame's routine (bootFlow) is the one place that
+// moves the boot from the user to the loading, whichever way the user was found.
+//
+// Scene-bound singletons (the run manager's `instance`) are sb::Ref: they empty
+// themselves when their scene's objects are destroyed, so the hub resets nothing.
 
 #include <cstdint>
 #include <filesystem>
@@ -113,22 +117,19 @@ public:
     // it first logs "ERROR NO ASSETBUNDLE DATA NEED TO RELOAD SCENE PRELOAD".
     static bool RequireHub(sb::World& world, bool logMissing = true);
 
-    // Resets that run whenever a scene other than "MainGameScene" loads: the run
-    // manager registers the clearing of its `instance` here, so the next run scene
-    // registers its own manager.
-    static void AddRunSceneReset(std::function<void()> reset);
-
     // The connection every request of the hub goes out on (the World's WebClient).
     ApiConnection api() const;
 
     // --- start-up ---
-    // The sign-in sequence; runs once on the hub's first frame.
+    // The sign-in sequence: the platform account, the user the server knows and that
+    // user's save. It ends at the name entry for a user the server does not know.
     sb::Routine StartSignIn();
     // "START_REGISTER_WITHNAME" (data: the chosen name): registers the user.
     void StartRegisterUser(const void* sender, const std::string& data);
     // First registration on this device: stores "pertamakalimain" and gives character 0 level 1.
     void checkpertamakalidaftar();
-    // The day's data and the language texts, then the content step.
+    // The day's data and the language texts, then the content step. Started once,
+    // by bootFlow, when the user and the save are in place.
     sb::Routine StartLoadingScene();
     // GET "/api/ip" of the world-time service; calls back with its unixtime (not on failure).
     sb::Routine GetRealTimeInternet(std::function<void(std::int64_t)> callback);
@@ -139,9 +140,10 @@ public:
     // --- content ---
     // Cache, content system, catalogue update, then CheckForNewUpdates("prefab").
     sb::Routine Init();
-    // Measures, downloads with progress, retries every 3 s, then LoadAssetBundles.
+    // Measures, downloads with progress, then LoadAssetBundles. A failed download is
+    // measured and tried again every 3 s, without limit, in this same routine.
     sb::Routine CheckForNewUpdates(std::string label);
-    // The download variant that posts whole percents only.
+    // The download variant that posts whole percents only; retries the same way.
     sb::Routine StartDownloadUpdate(std::string label);
     // Loads every asset of the label (0.12 s apart), fills spawnAble and dummyObject,
     // posts "AA_INITIALIZEEND" (1 loaded, 2 the listing failed).
@@ -156,13 +158,29 @@ public:
     void start() override;
     void onEnable() override;
     void onDisable() override;
-    void onDestroy() override;
 
 private:
+    // Where the boot stands once StartSignIn has ended.
+    enum class BootStage {
+        SigningIn,  // StartSignIn still runs
+        NameEntry,  // the server knows no user: waiting for a registration
+        UserReady,  // the user and the save are in place: loading comes next
+        Stopped,    // a failure ended the boot (pop-up shown, or the save not created)
+    };
+
     sb::ContentSystem* content() const;
-    void onSceneLoaded(const sb::Scene& scene);
+    // The first frame's routine: StartSignIn, a registration when the name entry
+    // opened, then StartLoadingScene.
+    sb::Routine bootFlow();
+    // The platform's sign-in: signInId becomes 1, or 99 with its log lines and pop-up.
+    sb::Routine signInPlatform();
     void onSignInStatus(sb::SignInStatus status);
+    // The signed-in user's save: loaded, or created when the server holds none.
+    sb::Routine loadSave();
+    sb::Routine createDefaultSave();
     sb::Routine registerUser(std::string name);
+    // dailyMissionData from the user record's mission ids and finished flags.
+    void takeDailyMissions();
     // Posts with the hub as sender.
     template <class T, class U>
     void post(Message<T> message, U&& data) {
@@ -173,9 +191,8 @@ private:
     ApiRespons::LoginParameters loginDataUser;      // the platform account
     int signInId = 0;                               // sign-in outcome: 0 pending, 1 success, 99 failure
     bool m_duplicate = false;                       // a second hub: it removes itself and does nothing
-    int m_sceneListener = 0;
-
-    inline static std::vector<std::function<void()>> s_runSceneResets;
+    BootStage m_bootStage = BootStage::SigningIn;
+    sb::AsyncSource<void> m_registered;             // completed by the first successful registration
 };
 
 }  // namespace game

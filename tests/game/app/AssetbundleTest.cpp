@@ -1,9 +1,11 @@
 // The hub: the single-instance rule, content by key against a real content server
-// on 127.0.0.1, the language database, the default save and the scene hooks.
+// on 127.0.0.1, the language database, the default save and the redirect to boot.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "engine/content/ContentBuilder.h"
@@ -12,6 +14,8 @@
 #include "engine/core/World.h"
 #include "engine/web/WebClient.h"
 #include "game/app/_Assetbundle.h"
+#include "game/core/ReMessageCenter.h"
+#include "game/core/ReNotificationCenter.h"
 #include "game/data/SettingsKeys.h"
 #include "tests/support/TestHttpServer.h"
 
@@ -54,13 +58,23 @@ protected:
     }
     void TearDown() override { fs::remove_all(root); }
 
-    // A content server with two prefabs; the hub's index filled as the loader does.
-    void serveContent() {
+    // A content server with two prefabs in one pack, whose first `packFailures`
+    // requests are answered 503; the content system with its catalogue up to date
+    // and nothing downloaded yet.
+    void makeContentSystem(int packFailures = 0) {
         writeFile(root / "src/packs/world/FutureArea.prefab", R"({"name": "FutureArea", "children": [{"name": "Ground"}]})");
         writeFile(root / "src/packs/world/YellowCoin.prefab", R"({"name": "YellowCoin"})");
         auto built = sb::buildContent(root / "src", root / "out");
         ASSERT_TRUE(built) << built.error().message;
-        http.server().set_mount_point("/content", (root / "out").string());
+        m_packFailures = packFailures;
+        http.server().Get(R"(/content/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
+            if (req.path.ends_with(".pack") && m_packFailures > 0 && m_packFailures-- > 0) return void(res.status = 503);
+            std::ifstream in(root / "out" / req.matches[1].str(), std::ios::binary);
+            if (!in) return void(res.status = 404);
+            std::stringstream body;
+            body << in.rdbuf();
+            res.set_content(body.str(), "application/octet-stream");
+        });
         http.start();
         auto& web = world.addSubsystem<sb::WebClient>();
         content = &world.addSubsystem<sb::ContentSystem>(world, web,
@@ -70,6 +84,10 @@ protected:
         auto ids = wait(content->checkForCatalogueUpdates());
         ASSERT_TRUE(ids) << ids.error().message;
         ASSERT_TRUE(wait(content->updateCatalogues(*ids)));
+    }
+    // The content downloaded and the hub's index filled as the loader does.
+    void serveContent() {
+        makeContentSystem();
         ASSERT_TRUE(wait(content->downloadDependencies("prefab").completion()));
         auto locations = wait(content->loadLocations("prefab"));
         ASSERT_TRUE(locations);
@@ -90,6 +108,7 @@ protected:
     _Assetbundle* hub = nullptr;
     sb::test::TestHttpServer http;
     sb::ContentSystem* content = nullptr;
+    std::atomic<int> m_packFailures{0};  // read by the server's threads
 };
 
 TEST_F(Hub, ASecondBootKeepsTheFirstHubAndItsData) {
@@ -173,16 +192,24 @@ TEST_F(Hub, DefaultSaveReplacesTheProgressRecord) {
     EXPECT_EQ(*hub->playerData.AreaUnlock, (std::vector<int32_t>{1, 1, 0}));
 }
 
-TEST_F(Hub, RunSceneResetsRunOnEveryOtherSceneLoad) {
-    static int resets = 0;
-    resets = 0;
-    _Assetbundle::AddRunSceneReset([] { ++resets; });
-    ASSERT_TRUE(world.loadSceneNow(2));
-    EXPECT_EQ(resets, 0) << "the run scene keeps its manager";
-    ASSERT_TRUE(world.loadSceneNow("Results"));
-    EXPECT_EQ(resets, 1);
-    ASSERT_TRUE(world.loadSceneNow(1));
-    EXPECT_EQ(resets, 2);
+TEST_F(Hub, DownloadSizeMessageRetriesEvery3SecondsThenLoads) {
+    makeContentSystem(2);
+    sb::LogCapture log;
+    std::vector<double> failedAt;
+    game::ReNotificationCenter::instance().PostNotification(game::ReMessageCenter::AA_DOWNLOADSIZE, nullptr,
+                                                            std::int64_t{1});
+    for (int i = 0; i < 6000 && !log.contains("[SYSTEM CODE] LOAD DATA COMPLETED!"); ++i) {
+        world.frame(1.0 / 60);
+        size_t n = 0;
+        for (const auto& t : log.texts()) n += t.starts_with("[SYSTEM CODE] Error when Downloading prefab ");
+        if (n > failedAt.size()) failedAt.push_back(world.time().time);
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+    ASSERT_TRUE(log.contains("[SYSTEM CODE] LOAD DATA COMPLETED!"));
+    ASSERT_EQ(failedAt.size(), 2u);
+    EXPECT_GE(failedAt[1] - failedAt[0], 3.0);
+    EXPECT_EQ(log.count("[SYSTEM CODE] START LOAD DOWNLOADED ASSET (NO INTERNET REQUIRE)"), 1u);
+    EXPECT_EQ(hub->spawnAble.size(), 2u);
 }
 
 TEST(HubMissing, ASceneWithoutHubStoresItselfAndLoadsTheBootScene) {

@@ -65,9 +65,12 @@ protected:
         // The relay in front of the server: API and content pass through, unless a
         // test asks it to fail them.
         relay.server().Post("/koruma/API/", [this](const httplib::Request& req, httplib::Response& res) {
-            if (failLoadRecord && req.get_param_value("cid") == "70003") {
+            const std::string cid = req.get_param_value("cid");
+            if ((failLoadRecord && cid == "70003") || (cid == "10002" && failNameChecks > 0 && failNameChecks-- > 0) ||
+                (cid == "10001" && failSignups > 0 && failSignups-- > 0)) {
                 res.status = 500;
                 res.set_content(R"({"code":500,"message":"storage failure"})", "application/json");
+                ++failedPosts;
                 return;
             }
             httplib::Client c("127.0.0.1", harness->port());
@@ -142,6 +145,14 @@ protected:
         }
         return true;
     }
+    // Frames for about 0.2 s of wall-clock time: long enough for any request the boot
+    // should not have sent to come back.
+    void idle() {
+        for (int i = 0; i < 100; ++i) {
+            world->frame(1.0 / 60);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
     bool reachScene(const std::string& name) {
         return runUntil([&] { return world->activeScene().name() == name; });
     }
@@ -175,6 +186,9 @@ protected:
     std::unique_ptr<ServerHarness> harness;
     sb::test::TestHttpServer relay;
     std::atomic<bool> failLoadRecord{false};
+    std::atomic<int> failNameChecks{0};  // name checks (10002) still to answer 500
+    std::atomic<int> failSignups{0};     // registrations (10001) still to answer 500
+    std::atomic<int> failedPosts{0};
     std::atomic<int> packRequests{0};
     std::atomic<int> packFailures{0};
     fs::path root;
@@ -327,6 +341,34 @@ TEST_F(BootFlow, SignInFailuresShowTheirPopup) {
         EXPECT_FALSE(shown("LoadingPanel"));
         EXPECT_FALSE(shown("NameEntryPanel"));
     }
+}
+
+TEST_F(BootFlow, NameEntryOutlivesAnUnansweredCheckAndAFailedSignUpThenLoadsOnce) {
+    const std::string email = addAccount("retrykid@example.com");
+    sb::LogCapture log;
+    start(email);
+    ASSERT_TRUE(runUntil([&] { return shown("NameEntryPanel"); }));
+
+    failNameChecks = 1;  // answered 500: the check calls nothing back
+    typeName("Hopper");
+    ASSERT_TRUE(runUntil([&] { return failedPosts == 1; }));
+    idle();
+    EXPECT_EQ(log.count("NAME IS AVAILABLE"), 0u);
+    EXPECT_FALSE(shown("NameEntryPanel/AlreadyUsed")) << "a check without an answer shows nothing";
+
+    failSignups = 1;
+    typeName("Hopper");
+    ASSERT_TRUE(runUntil([&] { return log.contains("ERROR WHEN SIGN UP!"); }));
+    idle();
+    EXPECT_TRUE(shown("NameEntryPanel")) << "the player may confirm again";
+    EXPECT_FALSE(shown("LoadingPanel"));
+    EXPECT_EQ(log.count("SUCCESS LOAD DAILY!"), 0u) << "a failed registration starts no loading";
+
+    typeName("Hopper");
+    ASSERT_TRUE(reachScene("MainMenu"));
+    EXPECT_EQ(_Assetbundle::Instance->userLoginParameter.name, "Hopper");
+    EXPECT_EQ(log.count("SUCCESS LOAD DAILY!"), 1u);
+    EXPECT_EQ(log.count("Start to Load Asset"), 1u) << "the loading runs once";
 }
 
 }  // namespace
