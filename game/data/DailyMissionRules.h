@@ -2,17 +2,22 @@
 // The catalogue of the 33 daily missions and the pure rules that decide, from one
 // day's progress counters, which of them are finished. Shared by the game's daily
 // panel and the reference server, which judges the day's finished flags itself.
-// Mission ids run from 1 to 33; ids outside that range are a caller's mistake.
+// Mission ids run from 1 to 33 and come from the server: an id outside that range is
+// refused in every build (no rule, no text, never finished), not trusted.
 //
 // The rules read any record with the day's-progress field names (the game's
 // `DailyTask::MissionDetail`, or the server's own parse of the same JSON): int
 // counters `distanceOneRun`, `totalDistanceRun`, `usedGaget` and indexable arrays
-// `sunbunCollectedOneRun`[2], `totalSunbun`[2], `totalPlayedArena`[3], `scannedCard`[3].
+// `sunbunCollectedOneRun`[2], `totalSunbun`[2], `totalPlayedArena`[3], `scannedCard`[3]
+// (reading a `MissionDetail` keeps those lengths).
 
 #include <array>
-#include <cassert>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
+
+#include "engine/core/Result.h"
 
 namespace game {
 
@@ -46,12 +51,19 @@ struct DailyMissionRule {
 // Entry id − 1 of the catalogue.
 const std::array<DailyMissionRule, kDailyMissionCount>& dailyMissionCatalogue();
 
-inline const DailyMissionRule& dailyMissionRule(int id) {
-    assert(id >= 1 && id <= kDailyMissionCount);
+// The rule of mission `id`, or an error naming the id for one outside 1 to 33.
+inline sb::Result<DailyMissionRule> dailyMissionRule(int id) {
+    if (id < 1 || id > kDailyMissionCount)
+        return sb::Error{"mission id " + std::to_string(id) + " is not in the catalogue of ids 1 to " +
+                         std::to_string(kDailyMissionCount) + "; the server must send catalogue ids"};
     return dailyMissionCatalogue()[static_cast<size_t>(id - 1)];
 }
 
-inline std::string_view dailyMissionText(int id) { return dailyMissionRule(id).text; }
+// The catalogue text; empty for an id outside the catalogue.
+inline std::string_view dailyMissionText(int id) {
+    auto rule = dailyMissionRule(id);
+    return rule ? rule->text : std::string_view{};
+}
 
 template <class Progress>
 int64_t dailyCounterValue(DailyCounter counter, const Progress& p) {
@@ -76,15 +88,20 @@ int64_t dailyCounterValue(DailyCounter counter, const Progress& p) {
     return 0;
 }
 
-// The counter that mission id measures, as the progress label shows it.
+// The counter that mission id measures, as the progress label shows it; none for an
+// id outside the catalogue.
 template <class Progress>
-int64_t dailyMissionProgress(int id, const Progress& p) {
-    return dailyCounterValue(dailyMissionRule(id).counter, p);
+std::optional<int64_t> dailyMissionProgress(int id, const Progress& p) {
+    auto rule = dailyMissionRule(id);
+    if (!rule) return std::nullopt;
+    return dailyCounterValue(rule->counter, p);
 }
 
+// False for an id outside the catalogue: an unknown mission is never finished.
 template <class Progress>
 bool isDailyMissionFinished(int id, const Progress& p) {
-    return dailyMissionProgress(id, p) >= dailyMissionRule(id).target;
+    auto rule = dailyMissionRule(id);
+    return rule && dailyCounterValue(rule->counter, p) >= rule->target;
 }
 
 // Finished flag of every catalogue mission, index id − 1.

@@ -27,11 +27,11 @@ struct MissionDetail {
     static constexpr auto fields() {
         return std::tuple{field("distanceOneRun", &MissionDetail::distanceOneRun),
                           field("totalDistanceRun", &MissionDetail::totalDistanceRun),
-                          field("sunbunCollectedOneRun", &MissionDetail::sunbunCollectedOneRun),
-                          field("totalSunbun", &MissionDetail::totalSunbun),
+                          field("sunbunCollectedOneRun", &MissionDetail::sunbunCollectedOneRun).fixed(),
+                          field("totalSunbun", &MissionDetail::totalSunbun).fixed(),
                           field("usedGaget", &MissionDetail::usedGaget),
-                          field("totalPlayedArena", &MissionDetail::totalPlayedArena),
-                          field("scannedCard", &MissionDetail::scannedCard),
+                          field("totalPlayedArena", &MissionDetail::totalPlayedArena).fixed(),
+                          field("scannedCard", &MissionDetail::scannedCard).fixed(),
                           field("scanDailyToolsnSide", &MissionDetail::scanDailyToolsnSide)};
     }
 };
@@ -43,7 +43,7 @@ struct DailyMission {
     std::vector<std::string> dailyMissionDetail; // their texts, parallel to idDailyMission
 
     static constexpr auto fields() {
-        return std::tuple{field("allDailyMissionFinished", &DailyMission::allDailyMissionFinished),
+        return std::tuple{field("allDailyMissionFinished", &DailyMission::allDailyMissionFinished).fixed(),
                           field("serverDailyMissionTask", &DailyMission::serverDailyMissionTask),
                           field("idDailyMission", &DailyMission::idDailyMission),
                           field("dailyMissionDetail", &DailyMission::dailyMissionDetail)};

@@ -6,6 +6,8 @@
 //     static constexpr auto fields() {
 //         return std::tuple{game::field("point", &SunbunItem::point), ...};
 //     }
+// The same list drives the local save file (NrbfFields.h); an entry carries the few
+// facts the other forms need: `.fixed()`, `.savedAs(name)`, `.nullableInSave()`.
 // Conventions of the text form (stored settings, server requests and replies rely on
 // them byte for byte):
 //   - keys in field order, every field written, compact, no outer wrapper;
@@ -17,6 +19,8 @@
 //   - each key present sets its field; an absent key (or a null value) keeps the
 //     value the record's parameterless constructor gives; keys the record does not
 //     have are ignored; a nested record or list handle is never left empty;
+//   - a fixed array (`.fixed()` in the field list) keeps the length the constructor
+//     gives: a shorter one is padded with fresh elements, a longer one trimmed;
 //   - integers accept 100 and 100.0 (not 100.5) within their type's range; floats
 //     accept any number a float can hold;
 //   - malformed text or a value of the wrong type is an error that names the key.
@@ -42,20 +46,6 @@ namespace game {
 
 using ordered_json = nlohmann::ordered_json;
 
-template <class Record, class Member>
-struct Field {
-    const char* name;
-    Member Record::*member;
-};
-
-template <class Record, class Member>
-constexpr Field<Record, Member> field(const char* name, Member Record::*member) {
-    return {name, member};
-}
-
-template <class T>
-concept JsonRecord = requires { T::fields(); };
-
 namespace json_detail {
 
 template <class T>
@@ -67,6 +57,64 @@ template <class T>
 struct IsShared : std::false_type {};
 template <class E>
 struct IsShared<std::shared_ptr<E>> : std::true_type {};
+
+}  // namespace json_detail
+
+// One entry of a record's field list: the JSON key, the member, and what the other
+// forms of the record (the local save file) need to know about it.
+template <class Record, class Member>
+struct Field {
+    const char* name;
+    Member Record::*member;
+    const char* saveAs = nullptr;  // the member's name in the save file, when it is not the key
+    bool fixedLength = false;      // an array of the length the parameterless constructor gives
+    bool emptyWhenNull = false;    // a handle that the save file may carry as null
+
+    // Marks an array whose length is part of the record: reading pads it with fresh
+    // elements or trims it to that length, so code may index it without checks. The
+    // save file holds such an array as a bare array, every other vector as a list.
+    constexpr Field fixed() const
+        requires json_detail::IsVector<Member>::value
+    {
+        Field f = *this;
+        f.fixedLength = true;
+        return f;
+    }
+    // Names the member in the save file where that name differs from the JSON key.
+    constexpr Field savedAs(const char* saveName) const {
+        Field f = *this;
+        f.saveAs = saveName;
+        return f;
+    }
+    // A handle that reads back empty from a save file that holds null for it (JSON
+    // reading still never leaves a handle empty).
+    constexpr Field nullableInSave() const
+        requires json_detail::IsShared<Member>::value
+    {
+        Field f = *this;
+        f.emptyWhenNull = true;
+        return f;
+    }
+    constexpr const char* saveName() const { return saveAs ? saveAs : name; }
+};
+
+template <class Record, class Member>
+constexpr Field<Record, Member> field(const char* name, Member Record::*member) {
+    return {name, member};
+}
+
+template <class T>
+concept JsonRecord = requires { T::fields(); };
+
+// What the parameterless constructor gives, made once per record type: the lengths of
+// fixed arrays are read from it.
+template <class R>
+const R& defaultRecord() {
+    static const R record{};
+    return record;
+}
+
+namespace json_detail {
 
 // The shortest decimal text that reads back as the same float, held as a double so
 // the JSON writer prints that text rather than the float's binary expansion.
@@ -174,7 +222,11 @@ std::string readRecord(const ordered_json& j, R& record, const std::string& path
                 if (!error.empty()) return;
                 auto it = j.find(fd.name);
                 if (it == j.end() || it->is_null()) return;  // absent: keep the default
-                error = read(*it, record.*(fd.member), path.empty() ? std::string(fd.name) : path + "." + fd.name);
+                auto& value = record.*(fd.member);
+                error = read(*it, value, path.empty() ? std::string(fd.name) : path + "." + fd.name);
+                if constexpr (IsVector<std::remove_cvref_t<decltype(value)>>::value) {
+                    if (error.empty() && fd.fixedLength) value.resize((defaultRecord<R>().*(fd.member)).size());
+                }
             };
             (one(f), ...);
         },

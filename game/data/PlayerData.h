@@ -10,9 +10,13 @@
 //
 // Level, health and gadget unlocks are derived from the owned cards by the recount
 // operations `UpdateLevel` and `UpdateTools`.
+//
+// Each record's `saveClass` is its class name in the local save file; its field list
+// serves the JSON text and that file alike.
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -28,6 +32,7 @@ struct PlayerData {
         std::int32_t TotalScanned = 0;  // new cards registered by the scanner
         float HealthPoint = 0;          // health at the start of a run
 
+        static constexpr std::string_view saveClass = "PlayerData+KarakterUnlock";
         static constexpr auto fields() {
             return std::tuple{field("Level", &KarakterUnlock::Level), field("Type", &KarakterUnlock::Type),
                               field("TotalScanned", &KarakterUnlock::TotalScanned),
@@ -39,6 +44,7 @@ struct PlayerData {
         std::int32_t TypePower = 0;  // 1 = special edition
         bool Unlocked = false;       // only a save from the server can carry true
 
+        static constexpr std::string_view saveClass = "PlayerData+PowerupUnlock";
         static constexpr auto fields() {
             return std::tuple{field("TypePower", &PowerupUnlock::TypePower), field("Unlocked", &PowerupUnlock::Unlocked)};
         }
@@ -49,6 +55,7 @@ struct PlayerData {
         bool Unlocked = false;       // at least one card of the gadget is owned
         std::int32_t AddedItem = 0;  // grows by the owned cards on every UpdateTools
 
+        static constexpr std::string_view saveClass = "PlayerData+ToolsUnlock";
         static constexpr auto fields() {
             return std::tuple{field("TypeTool", &ToolsUnlock::TypeTool), field("Unlocked", &ToolsUnlock::Unlocked),
                               field("AddedItem", &ToolsUnlock::AddedItem)};
@@ -61,6 +68,7 @@ struct PlayerData {
         std::vector<std::int32_t> Powerup = std::vector<std::int32_t>(kOtherCardCount, 0);        // cards 172..199
         std::vector<std::int32_t> Tools = std::vector<std::int32_t>(kGadgetCardCount, 0);         // cards 120..171
 
+        static constexpr std::string_view saveClass = "PlayerData+CollectionsData";
         static constexpr auto fields() {
             return std::tuple{field("Character", &CollectionsData::Character), field("Powerup", &CollectionsData::Powerup),
                               field("Tools", &CollectionsData::Tools)};
@@ -86,11 +94,12 @@ struct PlayerData {
         std::int32_t highestScoreFuture = 0;
         std::int32_t highestScoreNow = 0;
 
+        static constexpr std::string_view saveClass = "PlayerData+Achivement";
         static constexpr auto fields() {
-            return std::tuple{field("collectedSunbun", &Achivement::collectedSunbun),
-                              field("arenaPlayed", &Achivement::arenaPlayed),
-                              field("gadgetUsed", &Achivement::gadgetUsed),
-                              field("playerUsed", &Achivement::playerUsed),
+            return std::tuple{field("collectedSunbun", &Achivement::collectedSunbun).fixed(),
+                              field("arenaPlayed", &Achivement::arenaPlayed).fixed(),
+                              field("gadgetUsed", &Achivement::gadgetUsed).fixed(),
+                              field("playerUsed", &Achivement::playerUsed).fixed(),
                               field("s_characterCard", &Achivement::s_characterCard),
                               field("s_toolsCard", &Achivement::s_toolsCard),
                               field("s_sideCharactedCard", &Achivement::s_sideCharactedCard),
@@ -135,13 +144,14 @@ struct PlayerData {
     // Marks gadgets from Collections.Tools; never resets, AddedItem grows every call.
     static PlayerData& UpdateTools(PlayerData& data);
 
+    static constexpr std::string_view saveClass = "PlayerData";
     static constexpr auto fields() {
         return std::tuple{field("UserCharacter", &PlayerData::UserCharacter),
                           field("UserPowerups", &PlayerData::UserPowerups),
                           field("UserTools", &PlayerData::UserTools),
                           field("Collections", &PlayerData::Collections),
                           field("AreaUnlock", &PlayerData::AreaUnlock),
-                          field("AchivementUser", &PlayerData::AchivementUser)};
+                          field("AchivementUser", &PlayerData::AchivementUser).nullableInSave()};
     }
 };
 

@@ -222,7 +222,8 @@ TEST_P(GameApiTest, BadFieldValuesAre422WithAReasonAndChangeNothing) {
         {"score as SQL", 20004, {{"score", sqlish}}},
         {"day not Base64", 20008, {{"data", "***"}}},
         {"day not JSON", 20008, {{"data", base64Encode("hello")}}},
-        {"day with a short array", 20008, {{"data", base64Encode(R"({"totalSunbun":[1]})")}}},
+        {"day with more scans than cards", 20008,
+         {{"data", base64Encode(json{{"scanDailyToolsnSide", std::vector<int>(201, 1)}}.dump())}}},
         {"day with a string counter", 20008, {{"data", base64Encode(R"({"usedGaget":"1; DROP TABLE days"})")}}},
         {"day negative", 20008, {{"data", base64Encode(R"({"usedGaget":-1})")}}},
     };

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <string>
+#include <vector>
+
 namespace game {
 namespace {
 
@@ -53,13 +57,44 @@ TEST(DailyMissionRulesTest, EachCounterFinishesItsMissionsAtTheTarget) {
     }
 }
 
+// Ids come from the server: one outside the catalogue is refused in every build.
+TEST(DailyMissionRulesTest, IdsOutsideTheCatalogueAreRefused) {
+    DailyTask::MissionDetail d;
+    d.distanceOneRun = 100000;
+    for (int id : {0, -1, 34, 1000, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()}) {
+        auto rule = dailyMissionRule(id);
+        ASSERT_FALSE(rule.ok()) << id;
+        EXPECT_NE(rule.error().message.find("mission id " + std::to_string(id)), std::string::npos) << rule.error().message;
+        EXPECT_EQ(dailyMissionText(id), "") << id;
+        EXPECT_FALSE(dailyMissionProgress(id, d).has_value()) << id;
+        EXPECT_FALSE(isDailyMissionFinished(id, d)) << id;
+    }
+    ASSERT_TRUE(dailyMissionRule(33).ok());
+    EXPECT_EQ(dailyMissionRule(33)->target, 5);
+}
+
+// A day's record from the server with short arrays is padded when read, so every
+// rule can be judged on it (the sanitizer build turns an over-read into a failure).
+TEST(DailyMissionRulesTest, ShortArraysFromTheServerAreJudgedSafely) {
+    for (const char* text : {R"({"sunbunCollectedOneRun":[]})", R"({"totalSunbun":[600]})",
+                             R"({"totalPlayedArena":[],"scannedCard":[9]})"}) {
+        auto d = fromJson<DailyTask::MissionDetail>(text);
+        ASSERT_TRUE(d.ok()) << text;
+        for (int id = 1; id <= kDailyMissionCount; ++id) ASSERT_TRUE(dailyMissionProgress(id, *d).has_value());
+        EXPECT_EQ(dailyMissionProgress(5, *d), 0) << text;
+    }
+    auto d = fromJson<DailyTask::MissionDetail>(R"({"totalSunbun":[600],"scannedCard":[9]})");
+    ASSERT_TRUE(d.ok());
+    EXPECT_EQ(finishedIds(*d), (std::vector<int>{9, 10, 25, 26, 27}));
+}
+
 TEST(DailyMissionRulesTest, ProgressIsTheRawCounterEvenAboveTheTarget) {
     DailyTask::MissionDetail d;
     d.distanceOneRun = 1800;
     d.totalPlayedArena = {2, 3, 4};
     EXPECT_EQ(dailyMissionProgress(2, d), 1800);
     EXPECT_EQ(dailyMissionProgress(16, d), 9);
-    EXPECT_EQ(dailyMissionRule(2).target, 1500);
+    EXPECT_EQ(dailyMissionRule(2)->target, 1500);
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "game/data/ApiRespons.h"
 #include "game/data/CharacterHP.h"
@@ -143,10 +145,9 @@ TEST(JsonRead, AbsentKeysKeepConstructorDefaults) {
     EXPECT_EQ(noAchievements->Collections->Character.size(), 120u);
     EXPECT_EQ(noAchievements->UserTools->size(), 26u);
 
-    auto partial = fromJson<PlayerData::Achivement>(R"({"totalSunPre":4,"arenaPlayed":[1,2,3,4]})");
+    auto partial = fromJson<PlayerData::Achivement>(R"({"totalSunPre":4})");
     ASSERT_TRUE(partial.ok());
     EXPECT_EQ(partial->gadgetUsed, std::vector<std::int32_t>(26, 0));
-    EXPECT_EQ(partial->arenaPlayed, (std::vector<std::int32_t>{1, 2, 3, 4}));  // the text's length wins
     EXPECT_EQ(partial->totalSunPre, 4);
 
     auto reply = fromJson<ApiRespons::DefaultRespons>(R"({"code":201,"data":null})");
@@ -159,6 +160,65 @@ TEST(JsonRead, AbsentKeysKeepConstructorDefaults) {
     EXPECT_EQ(nullList->UserTools->size(), 26u);
     EXPECT_EQ(nullList->Collections->Tools, std::vector<std::int32_t>{1});
     EXPECT_EQ(nullList->Collections->Character.size(), 120u);  // nested absent keys too
+}
+
+// Arrays whose length is part of the record keep it whatever the text carries, so the
+// daily rules and the records panel can index them; lists take the text's length.
+TEST(JsonRead, FixedArraysKeepTheirLength) {
+    using Read = std::function<std::vector<int>(const std::string&)>;
+    auto arrayOf = [](auto readRecord, auto member) -> Read {
+        return [=](const std::string& text) {
+            auto record = readRecord(text);
+            if (!record.ok()) {
+                ADD_FAILURE() << text << " -> " << record.error().message;
+                return std::vector<int>{};
+            }
+            const auto& values = member(record.value());
+            return std::vector<int>(values.begin(), values.end());
+        };
+    };
+    auto day = [](const std::string& t) { return fromJson<DailyTask::MissionDetail>(t); };
+    auto mission = [](const std::string& t) { return fromJson<DailyTask::DailyMission>(t); };
+    auto progress = [](const std::string& t) { return fromJson<PlayerData>(t); };
+    using D = DailyTask::MissionDetail;
+    struct Case {
+        const char* key;
+        size_t length;
+        bool flags;     // elements are true/false rather than numbers
+        bool inRecords; // the key sits under "AchivementUser" of the progress record
+        Read read;
+    } cases[] = {
+        {"sunbunCollectedOneRun", 2, false, false, arrayOf(day, [](const D& d) { return d.sunbunCollectedOneRun; })},
+        {"totalSunbun", 2, false, false, arrayOf(day, [](const D& d) { return d.totalSunbun; })},
+        {"totalPlayedArena", 3, false, false, arrayOf(day, [](const D& d) { return d.totalPlayedArena; })},
+        {"scannedCard", 3, false, false, arrayOf(day, [](const D& d) { return d.scannedCard; })},
+        {"allDailyMissionFinished", 33, true, false,
+         arrayOf(mission, [](const DailyTask::DailyMission& m) { return m.allDailyMissionFinished; })},
+        {"collectedSunbun", 2, false, true, arrayOf(progress, [](const PlayerData& p) { return p.AchivementUser->collectedSunbun; })},
+        {"arenaPlayed", 3, false, true, arrayOf(progress, [](const PlayerData& p) { return p.AchivementUser->arenaPlayed; })},
+        {"gadgetUsed", 26, false, true, arrayOf(progress, [](const PlayerData& p) { return p.AchivementUser->gadgetUsed; })},
+        {"playerUsed", 6, false, true, arrayOf(progress, [](const PlayerData& p) { return p.AchivementUser->playerUsed; })},
+    };
+    for (const Case& c : cases) {
+        for (size_t given : {size_t{0}, c.length - 1, c.length + 2}) {
+            std::string items;
+            std::vector<int> expected(c.length, 0);
+            for (size_t i = 0; i < given; ++i) {
+                items += (i ? "," : "") + (c.flags ? std::string("true") : std::to_string(i + 7));
+                if (i < c.length) expected[i] = c.flags ? 1 : static_cast<int>(i + 7);
+            }
+            std::string text = "{\"" + std::string(c.key) + "\":[" + items + "]}";
+            if (c.inRecords) text = "{\"AchivementUser\":" + text + "}";
+            EXPECT_EQ(c.read(text), expected) << text;
+        }
+    }
+
+    auto lists = fromJson<DailyTask::MissionDetail>(R"({"scanDailyToolsnSide":[5,6,7,8]})");
+    ASSERT_TRUE(lists.ok());
+    EXPECT_EQ(lists->scanDailyToolsnSide, (std::vector<std::int32_t>{5, 6, 7, 8}));
+    auto areas = fromJson<PlayerData>(R"({"AreaUnlock":[1,1,1,1]})");
+    ASSERT_TRUE(areas.ok());
+    EXPECT_EQ(areas->AreaUnlock->size(), 4u);
 }
 
 TEST(JsonRead, UnknownKeysAreIgnoredAndNumbersAreTolerant) {
