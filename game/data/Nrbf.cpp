@@ -123,6 +123,13 @@ private:
         m_pending.emplace_back(node, id);
     }
 
+    // A string in place: its own record with an id of its own.
+    void string(std::string_view s) {
+        m_out.u8(BinaryObjectString);
+        m_out.i32(m_nextId++);
+        m_out.text(s);
+    }
+
     void writeNode(const Node& node, std::int32_t id) {
         switch (node.kind) {
             case Node::Kind::Class:
@@ -133,6 +140,12 @@ private:
                 m_out.i32(static_cast<std::int32_t>(node.elements.size()));
                 m_out.u8(static_cast<std::uint8_t>(node.primitive));
                 for (const auto& e : node.elements) primitive(node.primitive, e);
+                break;
+            case Node::Kind::StringArray:
+                m_out.u8(ArraySingleString);
+                m_out.i32(id);
+                m_out.i32(static_cast<std::int32_t>(node.strings.size()));
+                for (const auto& s : node.strings) string(s);
                 break;
             case Node::Kind::ClassArray:
                 m_out.u8(BinaryArray);
@@ -180,6 +193,8 @@ private:
         for (const auto& m : node.members) {
             if (m.type == BinaryType::Primitive)
                 primitive(m.primitive, m.value);
+            else if (m.type == BinaryType::String)
+                string(m.text);
             else
                 reference(m.object.get());
         }

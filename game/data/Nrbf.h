@@ -1,7 +1,8 @@
 #pragma once
 // A small writer and a strict reader of the MS-NRBF binary object-serialisation
 // format, enough for the game's local save file: classes with typed members,
-// single-dimension arrays of primitives and of classes, references, nulls.
+// strings, single-dimension arrays of primitives, strings and classes, references,
+// nulls.
 //
 // Writing: build a tree of `nrbf::Node`s and call `write`. Nested objects are written
 // the usual way: a member holds a MemberReference and the object's own record follows
@@ -67,16 +68,18 @@ struct Member {
     PrimitiveType primitive = PrimitiveType::Int32;  // Primitive and PrimitiveArray members
     std::string typeName;                            // SystemClass and Class members
     Primitive value;                                 // Primitive members
+    std::string text;                                // String members, written in place
     std::unique_ptr<Node> object;                    // every other member; empty = null
 };
 
 struct Node {
-    enum class Kind { Class, SystemClass, PrimitiveArray, ClassArray };
+    enum class Kind { Class, SystemClass, PrimitiveArray, StringArray, ClassArray };
     Kind kind = Kind::Class;
     std::string typeName;  // class name; for ClassArray the element class
     std::vector<Member> members;                  // Class, SystemClass
     PrimitiveType primitive = PrimitiveType::Int32;
     std::vector<Primitive> elements;              // PrimitiveArray
+    std::vector<std::string> strings;             // StringArray
     std::vector<std::unique_ptr<Node>> items;     // ClassArray; empty pointer = null
 };
 

@@ -4,6 +4,8 @@
 // No flow of the game uses it (the server holds the progress of record); it is a
 // facility for tools and callers that want an offline copy.
 //
+// The bytes come from the records' field lists (NrbfFields.h), with the class and
+// member names a reader of the format expects.
 // What is written is `PlayerData::shareListsOf(record)`: the lists and Collections,
 // and no AchivementUser, so a loaded record has an empty AchivementUser that the
 // caller must replace with a fresh PlayerData::Achivement before use. A list that

@@ -138,6 +138,32 @@ TEST_F(SaveFileTest, SavingReplacesTheEarlierFile) {
     EXPECT_EQ(savedText(*loaded.result().value()), savedText(a));
 }
 
+// A save file with lifetime records whose arrays have other lengths than the record's
+// reads them back at the record's lengths, keeping what fits.
+TEST(SaveFileBytes, LifetimeRecordArraysKeepTheirLength) {
+    using A = PlayerData::Achivement;
+    const std::pair<const char*, std::vector<std::int32_t> A::*> arrays[] = {
+        {"collectedSunbun", &A::collectedSunbun},
+        {"arenaPlayed", &A::arenaPlayed},
+        {"gadgetUsed", &A::gadgetUsed},
+        {"playerUsed", &A::playerUsed},
+    };
+    for (const auto& [name, member] : arrays) {
+        const size_t length = (A{}.*member).size();
+        for (size_t given : {size_t{0}, length - 1, length + 2}) {
+            PlayerData data(0);
+            std::vector<std::int32_t> values;
+            for (size_t i = 0; i < given; ++i) values.push_back(static_cast<std::int32_t>(i + 11));
+            (*data.AchivementUser).*member = values;
+            auto back = SaveManager::deserialize(SaveManager::serialize(data));
+            ASSERT_TRUE(back.ok()) << name << " " << given << ": " << back.error().message;
+            ASSERT_TRUE(back.value() && back.value()->AchivementUser) << name;
+            values.resize(length, 0);
+            EXPECT_EQ((*back.value()->AchivementUser).*member, values) << name << " written with " << given;
+        }
+    }
+}
+
 TEST_F(SaveFileTest, UnwritableFolderFailsTheTask) {
     SaveManager saves((m_dir / "no-such-folder").string());
     auto saved = saves.SaveData(PlayerData(0));
