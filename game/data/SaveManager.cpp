@@ -1,5 +1,8 @@
 #include "game/data/SaveManager.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -20,6 +23,47 @@ sb::Error fileError(const std::string& path, const std::string& what, const std:
     return sb::Error{"save file " + path + ": " + what + "; " + fix};
 }
 
+// Writes all of `bytes` to `path` and syncs them to the disk before closing, so the
+// rename that follows can only ever publish a complete file.
+sb::Result<void> writeSynced(const std::string& path, std::string_view bytes, const std::string& fix) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return fileError(path, std::strerror(errno), fix);
+    const char* at = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, at, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const std::string what = n < 0 ? std::strerror(errno) : "nothing was written";
+            ::close(fd);
+            return fileError(path, "writing failed (" + what + ")", fix);
+        }
+        at += n;
+        left -= static_cast<size_t>(n);
+    }
+    if (::fsync(fd) != 0) {
+        const std::string what = std::strerror(errno);
+        ::close(fd);
+        return fileError(path, "syncing failed (" + what + ")", fix);
+    }
+    if (::close(fd) != 0) return fileError(path, "closing failed (" + std::string(std::strerror(errno)) + ")", fix);
+    return {};
+}
+
+// Syncs the folder, so the rename itself survives a power loss. A file system that
+// cannot sync folders says so with EINVAL; there the rename is as durable as it gets.
+sb::Result<void> syncFolder(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return fileError(folder, std::strerror(errno), "check that the persistent data folder can be read");
+    const int rc = ::fsync(fd);
+    const int err = errno;
+    ::close(fd);
+    if (rc != 0 && err != EINVAL)
+        return fileError(folder, std::string("syncing the folder failed (") + std::strerror(err) + ")",
+                         "the new save is in place but may not survive a power loss; save again");
+    return {};
+}
+
 }  // namespace
 
 SaveManager::SaveManager(std::string persistentDataPath) : m_path(std::move(persistentDataPath) + "/dat.ys") {}
@@ -34,16 +78,10 @@ sb::Async<void> SaveManager::SaveData(const PlayerData& playerData) {
     const std::string bytes = serialize(PlayerData::shareListsOf(playerData));
     const std::string temp = m_path + ".tmp";
     const std::string retry = "check that the persistent data folder exists and can be written";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) return sb::Async<void>::ready(fileError(temp, std::strerror(errno), retry));
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) {
-            std::error_code ignored;
-            std::filesystem::remove(temp, ignored);
-            return sb::Async<void>::ready(fileError(temp, "writing failed", retry));
-        }
+    if (auto written = writeSynced(temp, bytes, retry); !written) {
+        std::error_code ignored;
+        std::filesystem::remove(temp, ignored);
+        return sb::Async<void>::ready(written.error());
     }
     std::error_code ec;
     std::filesystem::rename(temp, m_path, ec);
@@ -52,7 +90,7 @@ sb::Async<void> SaveManager::SaveData(const PlayerData& playerData) {
         std::filesystem::remove(temp, ignored);
         return sb::Async<void>::ready(fileError(m_path, ec.message(), retry));
     }
-    return sb::Async<void>::ready(sb::Result<void>{});
+    return sb::Async<void>::ready(syncFolder(std::filesystem::path(m_path).parent_path().string()));
 }
 
 sb::Async<std::optional<PlayerData>> SaveManager::LoadData() {

@@ -32,8 +32,9 @@ public:
     const std::string& filePath() const { return m_path; }
 
     // Writes the shared-lists copy of `playerData` through a temporary file that is
-    // renamed over the old one, so a failed write never leaves a half file behind.
-    // Fails with the error that stopped it; logs nothing.
+    // synced to the disk, renamed over the old one, and then the folder synced: a
+    // failed write or a power loss leaves the old save or the new one, never half a
+    // file. Fails with the error that stopped it; logs nothing.
     sb::Async<void> SaveData(const PlayerData& playerData);
 
     // The record in the file; none when the file holds something other than a

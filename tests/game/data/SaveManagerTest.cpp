@@ -4,7 +4,9 @@
 #include "game/data/SaveManager.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -136,6 +138,34 @@ TEST_F(SaveFileTest, SavingReplacesTheEarlierFile) {
     auto loaded = saves.LoadData();
     ASSERT_TRUE(loaded.result().ok());
     EXPECT_EQ(savedText(*loaded.result().value()), savedText(a));
+}
+
+// The write path ends with the new bytes in place; a write that fails part-way (a
+// disk filling up) fails the task and leaves the old save as it was.
+TEST_F(SaveFileTest, AFailedWriteLeavesTheOldSave) {
+    SaveManager saves(m_dir.string());
+    const PlayerData earlier = sampleProgress();
+    ASSERT_TRUE(saves.SaveData(earlier).result().ok());
+    const std::string before = readFile(m_dir / "dat.ys");
+    ASSERT_EQ(before, SaveManager::serialize(PlayerData::shareListsOf(earlier)));
+    ASSERT_GT(before.size(), 200u);
+
+    const PlayerData next(0);
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const rlimit original = limit;
+    limit.rlim_cur = 100;  // files of this process cannot grow past 100 bytes: EFBIG, not a signal
+    void (*handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    auto failed = saves.SaveData(next);
+    setrlimit(RLIMIT_FSIZE, &original);
+    std::signal(SIGXFSZ, handler);
+
+    ASSERT_FALSE(failed.result().ok());
+    EXPECT_NE(failed.result().error().message.find("dat.ys.tmp: writing failed"), std::string::npos)
+        << failed.result().error().message;
+    EXPECT_EQ(readFile(m_dir / "dat.ys"), before);
+    EXPECT_FALSE(fs::exists(m_dir / "dat.ys.tmp"));
 }
 
 // A save file with lifetime records whose arrays have other lengths than the record's
