@@ -18,12 +18,22 @@
 
 namespace game {
 
+// FNV-1a of a message's text: worked out where a constant is made, so a post never
+// hashes the text again.
+constexpr std::uint64_t messageHash(std::string_view text) {
+    std::uint64_t h = 14695981039346656037ull;
+    for (char c : text) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return h;
+}
+
 // A message name bound to the type of its payload (void: no payload).
 template <class T>
 struct Message {
     static_assert(!std::is_reference_v<T> && !std::is_const_v<T>, "name the payload's plain type");
     using Payload = T;
-    std::string_view text;
+    constexpr Message(std::string_view t) : text(t), hash(messageHash(t)) {}
+    std::string_view text;  // what travels; must outlive the Message
+    std::uint64_t hash;     // messageHash(text)
 };
 
 struct ReMessageCenter {

@@ -48,9 +48,8 @@ ReNotificationCenter& ReNotificationCenter::instance() {
 
 ReNotificationCenter::~ReNotificationCenter() = default;
 
-bool ReNotificationCenter::payloadMatches(std::string_view name, const Registrations& r,
-                                          detail::PayloadType type) const {
-    if (r.payload == type) return true;
+bool ReNotificationCenter::refusePayload(std::string_view name, const Registrations& r,
+                                         detail::PayloadType type) const {
     sb::Log::error("Notification " + std::string(name) + " carries " + typeName(*r.payload.info) + ", not " +
                    typeName(*type.info) + ": refused (two message constants share this text; rename one)");
     return false;
@@ -72,45 +71,45 @@ void ReNotificationCenter::retire(std::unique_ptr<List> list) {
     m_detached.push_back(std::move(list));
 }
 
-void ReNotificationCenter::add(std::string_view name, detail::PayloadType type, const detail::Slot& slot,
-                               const void* sender) {
+void ReNotificationCenter::add(Name name, detail::PayloadType type, const detail::Slot& slot, const void* sender) {
     if (!slot.call) {
-        sb::Log::error("Can't add a null event handler for notification, " + std::string(name));
+        sb::Log::error("Can't add a null event handler for notification, " + std::string(name.text));
         return;
     }
-    if (name.empty()) {
+    if (name.text.empty()) {
         sb::Log::error("Can't observe an unnamed notification");
         return;
     }
     auto it = m_table.find(name);
-    if (it == m_table.end()) it = m_table.emplace(std::string(name), Registrations{type, {}}).first;
-    else if (!payloadMatches(name, it->second, type)) return;
-    std::unique_ptr<List>& list = it->second.senders[keyOf(sender)];
+    if (it == m_table.end()) it = m_table.emplace(std::string(name.text), Registrations{type, {}, {}}).first;
+    else if (!payloadMatches(name.text, it->second, type)) return;
+    std::unique_ptr<List>& list = listFor(it->second, sender);
     if (list && std::any_of(list->slots.begin(), list->slots.end(), [&](const auto& s) { return s.sameAs(slot); }))
         return;  // no duplicates
     writable(list).slots.push_back(slot);
 }
 
-void ReNotificationCenter::remove(std::string_view name, detail::PayloadType type, const detail::Slot& slot,
-                                  const void* sender) {
+void ReNotificationCenter::remove(Name name, detail::PayloadType type, const detail::Slot& slot, const void* sender) {
     if (!slot.call) {
-        sb::Log::error("Can't remove a null event handler for notification, " + std::string(name));
+        sb::Log::error("Can't remove a null event handler for notification, " + std::string(name.text));
         return;
     }
-    if (name.empty()) {
+    if (name.text.empty()) {
         sb::Log::error("A notification name is required to stop observation");
         return;
     }
     auto it = m_table.find(name);
-    if (it == m_table.end() || !payloadMatches(name, it->second, type)) return;
-    auto found = it->second.senders.find(keyOf(sender));
-    if (found == it->second.senders.end() || !found->second) return;
-    const auto& slots = found->second->slots;
+    if (it == m_table.end() || !payloadMatches(name.text, it->second, type)) return;
+    Registrations& r = it->second;
+    if (sender && !r.senders.contains(sender)) return;  // removal never creates a list
+    std::unique_ptr<List>& list = listFor(r, sender);
+    if (!list) return;
+    const auto& slots = list->slots;
     const auto pos = std::find_if(slots.begin(), slots.end(), [&](const auto& s) { return s.sameAs(slot); });
     if (pos == slots.end()) return;
     const auto index = pos - slots.begin();
-    List& list = writable(found->second);
-    list.slots.erase(list.slots.begin() + index);
+    List& target = writable(list);
+    target.slots.erase(target.slots.begin() + index);
 }
 
 bool ReNotificationCenter::walk(const List& list, std::string_view name, const void* sender, const void* payload) {
@@ -132,54 +131,56 @@ bool ReNotificationCenter::walk(const List& list, std::string_view name, const v
     return true;
 }
 
-void ReNotificationCenter::post(std::string_view name, detail::PayloadType type, const void* sender,
-                                const void* payload) {
-    if (name.empty()) {
+void ReNotificationCenter::post(Name name, detail::PayloadType type, const void* sender, const void* payload) {
+    if (name.text.empty()) {
         sb::Log::error("A notification name is required");
         return;
     }
     auto it = m_table.find(name);
-    if (it == m_table.end() || !payloadMatches(name, it->second, type)) return;
-    auto& senders = it->second.senders;
+    if (it == m_table.end() || !payloadMatches(name.text, it->second, type)) return;
+    Registrations& r = it->second;
     List* specific = nullptr;
-    if (sender) {
-        auto s = senders.find(sender);
-        if (s != senders.end()) specific = s->second.get();
+    if (sender && !r.senders.empty()) {
+        auto s = r.senders.find(sender);
+        if (s != r.senders.end()) specific = s->second.get();
     }
-    auto a = senders.find(this);
-    List* any = a != senders.end() ? a->second.get() : nullptr;
+    List* any = r.any.get();
     // Both lists are held from here on, before any handler runs: what handlers add
     // or remove, in either list, waits for the next post.
     const Walk holdSpecific(*this, specific), holdAny(*this, any);
-    if (specific && !walk(*specific, name, sender, payload)) return;
-    if (any) walk(*any, name, sender, payload);
+    if (specific && !walk(*specific, name.text, sender, payload)) return;
+    if (any) walk(*any, name.text, sender, payload);
 }
 
 void ReNotificationCenter::Clean() {
-    // No game code runs here, so the table can be pruned in place.
+    // No game code runs here, so the table can be pruned in place. Keeps a list if
+    // it still has a live handler; says whether it did.
+    const auto keep = [this](std::unique_ptr<List>& list) {
+        const auto dead = [](const detail::Slot& h) { return !h.alive(); };
+        if (list && std::any_of(list->slots.begin(), list->slots.end(), dead))
+            std::erase_if(writable(list).slots, dead);
+        if (list && !list->slots.empty()) return true;
+        retire(std::move(list));
+        return false;
+    };
     for (auto it = m_table.begin(); it != m_table.end();) {
-        auto& senders = it->second.senders;
-        for (auto s = senders.begin(); s != senders.end();) {
-            std::unique_ptr<List>& list = s->second;
-            if (list && std::any_of(list->slots.begin(), list->slots.end(), [](const auto& h) { return !h.alive(); }))
-                std::erase_if(writable(list).slots, [](const auto& h) { return !h.alive(); });
-            if (list && !list->slots.empty()) {
-                ++s;
-                continue;
-            }
-            retire(std::move(list));
-            s = senders.erase(s);
-        }
-        it = senders.empty() ? m_table.erase(it) : std::next(it);
+        Registrations& r = it->second;
+        keep(r.any);
+        for (auto s = r.senders.begin(); s != r.senders.end();) s = keep(s->second) ? std::next(s) : r.senders.erase(s);
+        it = !r.any && r.senders.empty() ? m_table.erase(it) : std::next(it);
     }
 }
 
-size_t ReNotificationCenter::count(std::string_view name, const void* sender) const {
+size_t ReNotificationCenter::count(Name name, const void* sender) const {
     auto it = m_table.find(name);
     if (it == m_table.end()) return 0;
-    auto s = it->second.senders.find(keyOf(sender));
-    if (s == it->second.senders.end() || !s->second) return 0;
-    return std::count_if(s->second->slots.begin(), s->second->slots.end(), [](const auto& h) { return h.alive(); });
+    const List* list = it->second.any.get();
+    if (sender) {
+        auto s = it->second.senders.find(sender);
+        list = s == it->second.senders.end() ? nullptr : s->second.get();
+    }
+    if (!list) return 0;
+    return std::count_if(list->slots.begin(), list->slots.end(), [](const auto& h) { return h.alive(); });
 }
 
 }  // namespace game

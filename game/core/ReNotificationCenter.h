@@ -16,8 +16,8 @@
 //    handler twice keeps one registration.
 //  - A receiver that is an engine object (derives from sb::Trackable, as every
 //    component does) is held weakly: once destroyed it is never called, even if it
-//    forgot to remove its handlers. Other receivers are plain pointers that must
-//    outlive their registrations.
+//    forgot to remove its handlers, and Clean drops what it left. Other receivers
+//    are plain pointers that must outlive their registrations.
 //  - Each post walks the lists it found when it began, a snapshot kept by
 //    copy-on-write: every list counts the posts walking it (posts nest), and adding
 //    or removing while the count is above zero changes a copy. So a handler added
@@ -30,6 +30,7 @@
 //  - A post that changes no registration allocates nothing.
 // Main thread only; there is no lock.
 
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -37,6 +38,7 @@
 #include <string_view>
 #include <type_traits>
 #include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/Ref.h"
@@ -162,21 +164,21 @@ public:
     // Registers for the message from `sender` only, or from any sender when none.
     template <class T>
     void AddObserver(const MessageHandler<T>& handler, Message<T> notificationName, const void* sender = nullptr) {
-        add(notificationName.text, detail::payloadType<T>(), handler.m_slot, sender);
+        add(notificationName, detail::payloadType<T>(), handler.m_slot, sender);
     }
     // Removes the registration under `sender` (none: the any-sender one).
     template <class T>
     void RemoveObserver(const MessageHandler<T>& handler, Message<T> notificationName, const void* sender = nullptr) {
-        remove(notificationName.text, detail::payloadType<T>(), handler.m_slot, sender);
+        remove(notificationName, detail::payloadType<T>(), handler.m_slot, sender);
     }
 
     void PostNotification(Message<void> notificationName, const void* sender = nullptr) {
-        post(notificationName.text, detail::payloadType<void>(), sender, nullptr);
+        post(notificationName, detail::payloadType<void>(), sender, nullptr);
     }
     template <class T>
         requires(!std::is_void_v<T>)
     void PostNotification(Message<T> notificationName, const void* sender, const std::type_identity_t<T>& e) {
-        post(notificationName.text, detail::payloadType<T>(), sender, &e);
+        post(notificationName, detail::payloadType<T>(), sender, &e);
     }
     template <class T, class U>
         requires OtherScalar<U, T>
@@ -185,11 +187,12 @@ public:
     // Prunes empty registrations and those of destroyed receivers.
     void Clean();
 
-    // For tests: how many names / live handlers are registered (empty entries included).
+    // For tests: how many names are registered (emptied ones too, until Clean), and
+    // how many live handlers one name has under `sender` (none: any sender).
     size_t nameCount() const { return m_table.size(); }
     template <class T>
     size_t handlerCount(Message<T> notificationName, const void* sender = nullptr) const {
-        return count(notificationName.text, sender);
+        return count(notificationName, sender);
     }
 
     ReNotificationCenter() = default;
@@ -207,18 +210,43 @@ private:
     };
     struct Registrations {  // everything under one name
         detail::PayloadType payload;
-        std::map<const void*, std::unique_ptr<List>> senders;  // key: the sender, or the center = any sender
+        std::unique_ptr<List> any;                             // the any-sender list
+        std::map<const void*, std::unique_ptr<List>> senders;  // the lists of one sender each
+    };
+    // A message's text with its hash, the key the table is searched by.
+    struct Name {
+        std::string_view text;
+        std::uint64_t hash;
+        template <class T>
+        Name(const Message<T>& m) : text(m.text), hash(m.hash) {}
+    };
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(const std::string& text) const { return messageHash(text); }
+        size_t operator()(const Name& name) const { return name.hash; }
+    };
+    struct NameEqual {
+        using is_transparent = void;
+        bool operator()(const std::string& a, const std::string& b) const { return a == b; }
+        bool operator()(const std::string& a, const Name& b) const { return a == b.text; }
+        bool operator()(const Name& a, const std::string& b) const { return a.text == b; }
     };
     class Walk;
 
-    void add(std::string_view name, detail::PayloadType type, const detail::Slot& slot, const void* sender);
-    void remove(std::string_view name, detail::PayloadType type, const detail::Slot& slot, const void* sender);
-    void post(std::string_view name, detail::PayloadType type, const void* sender, const void* payload);
-    size_t count(std::string_view name, const void* sender) const;
+    void add(Name name, detail::PayloadType type, const detail::Slot& slot, const void* sender);
+    void remove(Name name, detail::PayloadType type, const detail::Slot& slot, const void* sender);
+    void post(Name name, detail::PayloadType type, const void* sender, const void* payload);
+    size_t count(Name name, const void* sender) const;
 
-    const void* keyOf(const void* sender) const { return sender ? sender : this; }
+    // The list registrations under `sender` go to (none: the any-sender list).
+    static std::unique_ptr<List>& listFor(Registrations& r, const void* sender) {
+        return sender ? r.senders[sender] : r.any;
+    }
     // False (and logged) when `name` is registered with another payload type.
-    bool payloadMatches(std::string_view name, const Registrations& r, detail::PayloadType type) const;
+    bool payloadMatches(std::string_view name, const Registrations& r, detail::PayloadType type) const {
+        return r.payload == type || refusePayload(name, r, type);
+    }
+    bool refusePayload(std::string_view name, const Registrations& r, detail::PayloadType type) const;
     // The list to change: a copy in place of the original if a post is walking it.
     List& writable(std::unique_ptr<List>& list);
     // Takes a list out of the table; one still walked lives on until its last walk ends.
@@ -226,8 +254,8 @@ private:
     // Calls the list's live handlers; false if one threw (the post ends).
     static bool walk(const List& list, std::string_view name, const void* sender, const void* payload);
 
-    std::map<std::string, Registrations, std::less<>> m_table;  // _table
-    std::vector<std::unique_ptr<List>> m_detached;              // lists still walked after leaving the table
+    std::unordered_map<std::string, Registrations, NameHash, NameEqual> m_table;  // _table
+    std::vector<std::unique_ptr<List>> m_detached;  // lists still walked after leaving the table
 };
 
 // The shorthand every component calls, with itself first.

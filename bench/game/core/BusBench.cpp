@@ -7,6 +7,8 @@
 #include <boost/signals2.hpp>
 #include <cstdlib>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "engine/core/Ref.h"
 #include "game/core/ReNotificationCenter.h"
@@ -46,9 +48,19 @@ void reportAllocations(benchmark::State& state, long before) {
                                                          benchmark::Counter::kAvgIterations);
 }
 
+// The game registers about 30 names; the bench's name is looked up among as many.
+void registerOtherNames(Counter& c) {
+    static std::vector<std::string> texts;
+    for (int i = texts.size(); i < 32; ++i) texts.push_back("OTHER_MESSAGE_" + std::to_string(i));
+    for (const std::string& t : texts) game::ReNotificationCenter::instance().AddObserver(
+        game::Handler::of(&c, &Counter::onMessage), game::Message<int>{t});
+}
+
 template <class C>
 void postTo8(benchmark::State& state) {
     auto& bus = game::ReNotificationCenter::instance();
+    static Counter other;
+    registerOtherNames(other);
     C counters[8];
     for (auto& c : counters) bus.AddObserver(game::Handler::of(&c, &C::onMessage), kBench);
     int sender = 0;

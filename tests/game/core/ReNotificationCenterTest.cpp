@@ -45,7 +45,7 @@ struct Observer {
     enum class Step { PostAgain, RemoveSelf, AddExtra, RemoveExtra };
 
     std::string id;
-    Message<void> msg;
+    Message<void> msg{""};
     std::vector<Step> steps;      // done on the first call only
     MessageHandler<void> extra;  // the handler those steps add or remove
 
