@@ -42,7 +42,7 @@ static_assert(!CanObserve<Message<int>, MessageHandler<float>> && !CanObserve<Me
 std::vector<std::string> g_calls;
 
 struct Observer {
-    enum class Step { PostAgain, RemoveSelf, AddExtra, RemoveExtra };
+    enum class Step { PostAgain, RemoveSelf, AddExtra, RemoveExtra, Clean };
 
     std::string id;
     Message<void> msg{""};
@@ -58,6 +58,7 @@ struct Observer {
                 case Step::RemoveSelf: bus.RemoveObserver(handler(), msg); break;
                 case Step::AddExtra: bus.AddObserver(extra, msg); break;
                 case Step::RemoveExtra: bus.RemoveObserver(extra, msg); break;
+                case Step::Clean: bus.Clean(); break;
             }
         }
     }
@@ -134,6 +135,8 @@ TEST_F(Bus, ChangesDuringAPostTakeEffectFromTheNextPost) {
         {"nested post, then a removes b", {S::PostAgain, S::RemoveExtra}, false, {"a", "a", "b", "b"}, {"a"}},
         {"a removes b, then nested post", {S::RemoveExtra, S::PostAgain}, false, {"a", "a", "b"}, {"a"}},
         {"a adds c, then nested post", {S::AddExtra, S::PostAgain}, false, {"a", "a", "b", "c", "b"}, {"a", "b", "c"}},
+        // Clean drops the emptied name while the post still walks what it found.
+        {"a removes itself and b, then cleans", {S::RemoveSelf, S::RemoveExtra, S::Clean}, false, {"a", "b"}, {}},
     };
     int round = 0;
     for (const Case& k : cases) {
