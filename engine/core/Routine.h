@@ -183,17 +183,18 @@ Routine failWhenEndedSilent(RoutineHandle operation, AsyncSource<T> source) {
 // the callback to pass to the operation and returns the operation's Routine.
 // Where it is used, engine/core/World.h must be included (it reaches the scheduler).
 // - The Async completes with the first call's value, in that call.
-// - An operation that ends without calling back (one that reports a failure by
-//   silence, or one stopped on its own) completes it with an error as it ends, so
-//   the awaiting routine goes on. Only an operation that never ends keeps it
-//   waiting: bound such an operation (the web requests have their time-out).
-// - The operation ends with its owner like every routine of it; an awaiter on
-//   another object then gets the error in the next routine step. When the awaiting
-//   routine ends first (its object deactivated or destroyed), a late call completes
-//   the Async for nobody: a stopped waiter is never resumed.
+// - An operation that returns without calling back (one that reports a failure by
+//   silence) completes it with an error as it returns, so the awaiting routine goes
+//   on; one that is stopped does so in the next routine step. Only an operation
+//   that never ends keeps it waiting: bound such an operation (the web requests
+//   have their time-out).
+// - The operation ends with its owner like every routine of it, so an awaiter on
+//   another object gets the error then. When the awaiting routine ends first (its
+//   object deactivated or destroyed), a late call completes the Async for nobody:
+//   a stopped waiter is never resumed.
 template <class T, class Owner, class Start>
 Async<T> callbackResult(Owner& owner, Start&& start) {
-    static_assert(!std::is_void_v<T>, "an operation that calls back without a value: use Async<bool>");
+    static_assert(!std::is_void_v<T>, "name the type of the value the operation calls back with");
     AsyncSource<T> source;
     Async<T> result = source.async();
     const RoutineHandle operation = owner.startRoutine(std::forward<Start>(start)(detail::CallbackReply<T>{source}));
