@@ -502,15 +502,22 @@ void World::invoke(Component& target, std::string_view operation, double delaySe
 }
 
 void World::cancelInvoke(const Component& target, std::optional<std::string_view> operation) {
-    std::erase_if(m_invokes, [&](const DelayedCall& d) {
+    auto matches = [&](const DelayedCall& d) {
         return !d.destroyCall && d.target.get() == &target && (!operation || d.operation == *operation);
-    });
+    };
+    std::erase_if(m_invokes, matches);
+    // Calls due in this frame that have not run yet are cancelled too (emptied in place).
+    if (m_due)
+        for (size_t i = m_dueNext; i < m_due->size(); ++i)
+            if (matches((*m_due)[i])) (*m_due)[i].target = nullptr;
 }
 
 bool World::isInvoking(const Component& target, std::string_view operation) const {
-    return std::any_of(m_invokes.begin(), m_invokes.end(), [&](const DelayedCall& d) {
+    auto matches = [&](const DelayedCall& d) {
         return !d.destroyCall && d.target.get() == &target && d.operation == operation;
-    });
+    };
+    if (std::any_of(m_invokes.begin(), m_invokes.end(), matches)) return true;
+    return m_due && std::any_of(m_due->begin() + std::ptrdiff_t(m_dueNext), m_due->end(), matches);
 }
 
 void World::runDelayedCalls() {
@@ -524,7 +531,11 @@ void World::runDelayedCalls() {
     std::sort(due.begin(), due.end(), [](const DelayedCall& a, const DelayedCall& b) {
         return a.dueAt != b.dueAt ? a.dueAt < b.dueAt : a.order < b.order;
     });
-    for (DelayedCall& d : due) {
+    // By index, with the batch visible to cancelInvoke/isInvoking: a call may cancel
+    // a later one of the same batch. Calls added meanwhile wait in m_invokes.
+    m_due = &due;
+    for (m_dueNext = 0; m_dueNext < due.size();) {
+        DelayedCall& d = due[m_dueNext++];
         if (d.destroyCall) {
             destroy(d.destroyTarget.get());
             continue;
@@ -539,6 +550,7 @@ void World::runDelayedCalls() {
             Log::error("delayed call of " + d.operation + " on \"" + c->gameObject().path() +
                        "\" failed: " + r.error().message);
     }
+    m_due = nullptr;
 }
 
 }  // namespace sb

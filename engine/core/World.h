@@ -166,7 +166,10 @@ public:
     void removeSceneLoadedListener(int id);
 
     // --- delayed calls by name (Component::invoke) ---
+    // Due calls run in step 4 in order of due time, then of invoking; one made while
+    // they run is due in a later frame at the earliest.
     void invoke(Component& target, std::string_view operation, double delaySeconds, std::any argument);
+    // Also cancels a call due in this frame's step 4 that has not run yet.
     void cancelInvoke(const Component& target, std::optional<std::string_view> operation);
     bool isInvoking(const Component& target, std::string_view operation) const;
     size_t pendingInvokeCount() const { return m_invokes.size(); }
@@ -238,6 +241,8 @@ private:
     std::vector<Ref<Component>> m_componentDestroyQueue;
     std::vector<DelayedCall> m_invokes;
     uint64_t m_invokeOrder = 0;
+    std::vector<DelayedCall>* m_due = nullptr;  // the batch runDelayedCalls is running, if any
+    size_t m_dueNext = 0;                       // its next call to run
 };
 
 }  // namespace sb

@@ -205,6 +205,30 @@ TEST_F(Lifecycle, DelayedCallsRunAfterTheirDelayInOrderAndCanBeCancelled) {
     EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "a.Add9"), 0);
 }
 
+// Two calls due in the same frame: the first cancels the second.
+class Canceller : public sb::Component {
+    SB_COMPONENT(Canceller)
+public:
+    static void describe(sb::TypeBuilder<Canceller>& t) {
+        t.operation("First", &Canceller::first);
+        t.operation("Second", &Canceller::second);
+    }
+    void first() {
+        g_calls.push_back(std::string("First, Second pending: ") + (isInvoking("Second") ? "yes" : "no"));
+        cancelInvoke("Second");
+    }
+    void second() { g_calls.push_back("Second"); }
+};
+
+TEST_F(Lifecycle, ACallCancelledByAnEarlierCallDueInTheSameFrameDoesNotRun) {
+    auto* c = world.createObject("c")->addComponent<Canceller>();
+    c->invoke("First", 0.01);
+    c->invoke("Second", 0.01);
+    world.frame(0.02);
+    EXPECT_EQ(g_calls, (Calls{"First, Second pending: yes"}));
+    EXPECT_EQ(world.pendingInvokeCount(), 0u);
+}
+
 TEST_F(Lifecycle, DelayedCallsStopAtTimeScaleZeroAndEndWithTheirComponent) {
     Recorder* a = make("a");
     a->invoke("Ping", 0.02);
