@@ -112,4 +112,33 @@ TEST(EnsureSubsystem, FindsByExactTypeAndByInterfaceInOrderAdded) {
     EXPECT_EQ(world.subsystem<DeviceService>(), &device);
 }
 
+// Teardown: a subsystem whose destructor looks up one destroyed before it and adds
+// another (as completing cancelled work can, through callbacks into game code).
+class Leaving : public sb::Subsystem {
+public:
+    Leaving(Calls& calls, std::string name, sb::World* world = nullptr)
+        : m_calls(calls), m_name(std::move(name)), m_world(world) {}
+    ~Leaving() override {
+        m_calls.push_back("~" + m_name);
+        if (!m_world) return;
+        m_calls.push_back(m_world->subsystem<DeviceService>() ? "device still there" : "device gone");
+        m_world->ensureSubsystem<Leaving>(m_calls, "late");  // this one reads as gone: a new one
+    }
+
+private:
+    Calls& m_calls;
+    std::string m_name;
+    sb::World* m_world;
+};
+
+TEST(SubsystemTeardown, InTheOrderAddedAndAddingWhileLeavingIsSafe) {
+    Calls calls;
+    {
+        sb::World world;
+        world.addSubsystem<DeviceService>();
+        world.addSubsystem<Leaving>(calls, "leaving", &world);
+    }
+    EXPECT_EQ(calls, (Calls{"~leaving", "device gone", "~late"}));
+}
+
 }  // namespace
