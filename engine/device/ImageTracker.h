@@ -18,6 +18,7 @@
 // centre, +x to its right, +y to its top, +z out of its printed side) into camera
 // space, so pose[3] is the image centre's position.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
