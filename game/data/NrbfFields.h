@@ -112,8 +112,11 @@ public:
         auto node = std::make_unique<nrbf::Node>();
         node->kind = nrbf::Node::Kind::Class;
         node->typeName = R::saveClass;
-        std::apply([&](const auto&... f) { (node->members.push_back(member(f.saveName(), r.*(f.member), f.fixedLength)), ...); },
-                   R::fields());
+        std::apply(
+            [&](const auto&... f) {
+                (node->members.push_back(member(f.saveName(), r.*(f.member), f.fixedLength)), ...);
+            },
+            R::fields());
         return node;
     }
 
@@ -339,7 +342,8 @@ private:
         const nrbf::Object* a = nullptr;
         if (!object(v, nrbf::Object::Kind::Array, "", false, a, where)) return false;
         if constexpr (SaveRecord<E>) {
-            if (a->typeName != E::saveClass) return fail(where + " holds " + a->typeName + ", not " + std::string(E::saveClass));
+            if (a->typeName != E::saveClass)
+                return fail(where + " holds " + a->typeName + ", not " + std::string(E::saveClass));
         }
         return elements(*a, a->values.size(), out, where);
     }

@@ -64,7 +64,8 @@ TEST(DailyMissionRulesTest, IdsOutsideTheCatalogueAreRefused) {
     for (int id : {0, -1, 34, 1000, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()}) {
         auto rule = dailyMissionRule(id);
         ASSERT_FALSE(rule.ok()) << id;
-        EXPECT_NE(rule.error().message.find("mission id " + std::to_string(id)), std::string::npos) << rule.error().message;
+        EXPECT_NE(rule.error().message.find("mission id " + std::to_string(id)), std::string::npos)
+            << rule.error().message;
         EXPECT_EQ(dailyMissionText(id), "") << id;
         EXPECT_FALSE(dailyMissionProgress(id, d).has_value()) << id;
         EXPECT_FALSE(isDailyMissionFinished(id, d)) << id;

@@ -194,10 +194,14 @@ TEST(JsonRead, FixedArraysKeepTheirLength) {
         {"scannedCard", 3, false, false, arrayOf(day, [](const D& d) { return d.scannedCard; })},
         {"allDailyMissionFinished", 33, true, false,
          arrayOf(mission, [](const DailyTask::DailyMission& m) { return m.allDailyMissionFinished; })},
-        {"collectedSunbun", 2, false, true, arrayOf(progress, [](const PlayerData& p) { return p.AchivementUser->collectedSunbun; })},
-        {"arenaPlayed", 3, false, true, arrayOf(progress, [](const PlayerData& p) { return p.AchivementUser->arenaPlayed; })},
-        {"gadgetUsed", 26, false, true, arrayOf(progress, [](const PlayerData& p) { return p.AchivementUser->gadgetUsed; })},
-        {"playerUsed", 6, false, true, arrayOf(progress, [](const PlayerData& p) { return p.AchivementUser->playerUsed; })},
+        {"collectedSunbun", 2, false, true,
+         arrayOf(progress, [](const PlayerData& p) { return p.AchivementUser->collectedSunbun; })},
+        {"arenaPlayed", 3, false, true,
+         arrayOf(progress, [](const PlayerData& p) { return p.AchivementUser->arenaPlayed; })},
+        {"gadgetUsed", 26, false, true,
+         arrayOf(progress, [](const PlayerData& p) { return p.AchivementUser->gadgetUsed; })},
+        {"playerUsed", 6, false, true,
+         arrayOf(progress, [](const PlayerData& p) { return p.AchivementUser->playerUsed; })},
     };
     for (const Case& c : cases) {
         for (size_t given : {size_t{0}, c.length - 1, c.length + 2}) {
