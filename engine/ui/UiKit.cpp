@@ -1,5 +1,6 @@
 #include "engine/ui/UiKit.h"
 
+#include <algorithm>
 #include <cassert>
 
 #include "engine/core/World.h"

@@ -13,8 +13,9 @@
 //
 // Rows (left to right) and columns (top to bottom) place their active children one
 // after the other, `spacing` apart, centred on themselves, and take the size of what
-// they hold; an inactive child takes no room. A child of a row keeps its own place
-// fields but the row decides where it goes.
+// they hold; an inactive child takes no room (call apply() on the row after showing
+// or hiding one). A child of a row keeps its own place fields but the row decides
+// where it goes.
 //
 // `fillParent` makes the element its parent's size less `inset` on each side (a
 // button's text, a bar's fill); it is ignored inside a row or column.
