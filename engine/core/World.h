@@ -28,7 +28,8 @@
 //    during a walk are skipped and compacted afterwards;
 //  - subsystems are walked the same way in steps 2, 4 and 6: one added during a walk
 //    (game code calling ensureSubsystem from a callback) takes part from the next
-//    step on, e.g. added in a fixed step's callbacks, it pumps in step 4 of this frame.
+//    step on: added in a fixed step's callbacks, it takes the frame's later fixed
+//    steps and pumps in step 4 of this frame.
 
 #include <any>
 #include <functional>
