@@ -31,7 +31,7 @@ template <class T>
 struct Message {
     static_assert(!std::is_reference_v<T> && !std::is_const_v<T>, "name the payload's plain type");
     using Payload = T;
-    constexpr Message(std::string_view t) : text(t), hash(messageHash(t)) {}
+    constexpr explicit Message(std::string_view t) : text(t), hash(messageHash(t)) {}
     std::string_view text;  // what travels; must outlive the Message
     std::uint64_t hash;     // messageHash(text)
 };

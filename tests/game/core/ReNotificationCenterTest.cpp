@@ -34,6 +34,7 @@ static_assert(!CanPost<Message<int>, bool> && !CanPost<Message<bool>, int>);
 static_assert(!CanPost<Message<game::ListToolsEnum>, int> && !CanPost<Message<int>, game::MainGameState>);
 static_assert(!CanPost<Message<game::CharacterHP>, game::SunbunItem>);
 static_assert(!CanPost<Message<void>, int>, "a message without payload takes none");
+static_assert(!std::is_convertible_v<std::string_view, Message<void>>, "a bare text is no message");
 static_assert(CanPost<Message<std::string>, const char*>, "a text literal makes the string payload");
 static_assert(!CanPostShorthand<Message<float>, double> && CanPostShorthand<Message<float>, float>);
 static_assert(CanObserve<Message<int>, MessageHandler<int>>);
