@@ -11,7 +11,8 @@ namespace {
 
 using Calls = std::vector<std::string>;
 
-// Records its hooks; a Grower also adds the subsystem "n" from the hook it is told.
+// Records its hooks; given a hook name and the world, it also adds the subsystem
+// "n" from that hook, once.
 class Recording : public sb::Subsystem {
 public:
     Recording(Calls& calls, std::string name, std::string growIn = "", sb::World* world = nullptr)
@@ -25,7 +26,7 @@ private:
         m_calls.push_back(m_name + "." + step);
         if (step != m_growIn || !m_world) return;
         m_world->addSubsystem<Recording>(m_calls, "n");
-        m_world = nullptr;  // once
+        m_world = nullptr;
     }
     Calls& m_calls;
     std::string m_name, m_growIn;
@@ -39,8 +40,8 @@ struct GrowCase {
 
 class GrowDuringStep : public ::testing::TestWithParam<GrowCase> {};
 
-// Two subsystems before the walk, so the vector holding them must move to grow
-// (a range-for over it read freed memory here).
+// Two subsystems before the walk, so that adding a third moves the vector holding
+// them: a walk that keeps iterators into it would read freed memory.
 TEST_P(GrowDuringStep, AddedSubsystemJoinsFromTheNextStep) {
     Calls calls;
     sb::World world;
