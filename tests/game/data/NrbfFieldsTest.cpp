@@ -14,36 +14,12 @@
 
 #include "game/data/GameEnums.h"
 
+#include "tests/game/data/NrbfBytes.h"
+
 namespace game {
 namespace {
 
-// Little helpers to spell streams byte by byte.
-struct Bytes {
-    std::string s;
-    Bytes& u8(int v) {
-        s.push_back(static_cast<char>(v));
-        return *this;
-    }
-    Bytes& i32(std::int32_t v) {
-        for (int i = 0; i < 4; ++i) u8((static_cast<std::uint32_t>(v) >> (8 * i)) & 0xFF);
-        return *this;
-    }
-    Bytes& i64(std::int64_t v) {
-        for (int i = 0; i < 8; ++i) u8((static_cast<std::uint64_t>(v) >> (8 * i)) & 0xFF);
-        return *this;
-    }
-    Bytes& text(const std::string& t) {
-        for (size_t n = t.size(); ; n >>= 7) {
-            if (n < 0x80) {
-                u8(static_cast<int>(n));
-                break;
-            }
-            u8(static_cast<int>((n & 0x7F) | 0x80));
-        }
-        s += t;
-        return *this;
-    }
-};
+using game::nrbf_test::Bytes;
 
 const std::string kIntList =
     "System.Collections.Generic.List`1[[System.Int32, mscorlib, Version=4.0.0.0, Culture=neutral, "

@@ -8,28 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/game/data/NrbfBytes.h"
+
 namespace game::nrbf {
 namespace {
 
-// Little helpers to spell streams byte by byte.
-struct Bytes {
-    std::string s;
-    Bytes& u8(int v) {
-        s.push_back(static_cast<char>(v));
-        return *this;
-    }
-    Bytes& i32(std::int32_t v) {
-        for (int i = 0; i < 4; ++i) u8((static_cast<std::uint32_t>(v) >> (8 * i)) & 0xFF);
-        return *this;
-    }
-    Bytes& text(const std::string& t) {  // lengths below 128 only
-        u8(static_cast<int>(t.size()));
-        s += t;
-        return *this;
-    }
-    Bytes& header(std::int32_t root = 1) { return u8(0).i32(root).i32(-1).i32(1).i32(0); }
-    Bytes& library(std::int32_t id = 2) { return u8(12).i32(id).text("L"); }
-};
+using game::nrbf_test::Bytes;
 
 Member intMember(const char* name, std::int32_t v) {
     Member m;
