@@ -61,6 +61,24 @@ std::optional<fs::path> contentFile(const fs::path& root, const std::string& rel
     return real;
 }
 
+// Outside text made safe for one log line: control bytes, bytes outside ASCII and the
+// backslash itself become \xNN, so a request cannot forge lines or terminal escapes.
+std::string escapedForLog(const std::string& text) {
+    static const char* hex = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    for (const unsigned char c : text) {
+        if (c < 0x20 || c >= 0x7f || c == '\\') {
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 struct GameServer::Impl {
@@ -162,16 +180,16 @@ sb::Result<void> GameServer::start() {
             what = e.what();
         } catch (...) {
         }
-        sb::Log::error("REQUEST FAILED: " + req.path + ": " + what);
+        sb::Log::error("REQUEST FAILED: " + escapedForLog(req.path) + ": " + what);
         res.status = 500;
         res.set_content(R"({"code":500,"message":"internal error"})", "application/json");
     });
     // One line per request: method, path, command, status, client. Never the
     // form values: they carry tokens, keys and records.
     http.set_logger([](const httplib::Request& req, const httplib::Response& res) {
-        std::string line = req.method + " " + req.path;
+        std::string line = escapedForLog(req.method) + " " + escapedForLog(req.path);
         if (auto it = req.params.find("cid"); it != req.params.end() && it->second.size() <= 6) {
-            line += " cid=" + it->second;
+            line += " cid=" + escapedForLog(it->second);
         }
         line += " -> " + std::to_string(res.status) + " from " + req.remote_addr;
         sb::Log::info(line);

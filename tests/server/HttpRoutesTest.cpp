@@ -151,5 +151,27 @@ TEST(HttpRoutesTest, RequestLogLinesCarryNoSecrets) {
     }
 }
 
+// Decoded new lines and escape bytes in a path or "cid" must not start a line of their
+// own in the log, nor reach a terminal raw.
+TEST(HttpRoutesTest, OutsideTextIsEscapedInTheLog) {
+    ServerHarness h(Backend::Sqlite);
+    ASSERT_TRUE(h.started());
+    sb::LogCapture log;
+    httplib::Client client("127.0.0.1", h.port());
+    client.set_url_encode(false);  // the path goes out as written
+    ASSERT_TRUE(client.Post("/koruma/API/%0aGET%20/forged%20-%3e%20200%1b[2J", "x=1", "application/x-www-form-urlencoded"));
+    ASSERT_TRUE(client.Post("/koruma/API/", "cid=1%0a%1b2", "application/x-www-form-urlencoded"));
+    const std::string path = "POST /koruma/API/\\x0aGET /forged -> 200\\x1b[2J -> 404 from 127.0.0.1";
+    const std::string cid = "POST /koruma/API/ cid=1\\x0a\\x1b2 -> 422 from 127.0.0.1";
+    for (int i = 0; i < 200 && !(log.contains(path) && log.contains(cid)); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(log.contains(path));
+    EXPECT_TRUE(log.contains(cid));
+    for (const std::string& line : log.texts()) {
+        EXPECT_EQ(line.find_first_of("\n\r\x1b"), std::string::npos) << line;
+    }
+}
+
 }  // namespace
 }  // namespace server::test
