@@ -28,6 +28,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/MainLoop.h"
 #include "engine/core/Paths.h"
+#include "engine/core/RegularFile.h"
 #include "engine/core/SecretFile.h"
 #include "engine/core/StoredSettings.h"
 #include "engine/core/World.h"
@@ -212,15 +213,17 @@ sb::Result<Options> parseArgs(int argc, char** argv) {
 }
 
 // Reads the configuration file. A missing default file is fine; a missing file
-// named by --config, or a damaged one, is an error.
+// named by --config, anything that is not a regular file (a folder, a FIFO, a
+// device), a file over the cap or a damaged one is an error.
+constexpr size_t kMaxConfigBytes = 1 << 20;
+
 sb::Result<nlohmann::ordered_json> readConfig(const std::filesystem::path& file, bool required) {
-    std::ifstream in(file);
-    if (!in) {
-        if (required) return sb::Error{"cannot read the configuration file " + file.string()};
+    std::error_code ec;
+    if (!required && !std::filesystem::exists(std::filesystem::symlink_status(file, ec)))
         return nlohmann::ordered_json::object();
-    }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto json = nlohmann::ordered_json::parse(text, nullptr, false);
+    auto text = sb::readRegularFile(file, kMaxConfigBytes, "configuration file");
+    if (!text) return sb::Error{text.error().message + "; name a JSON file (see --help)"};
+    auto json = nlohmann::ordered_json::parse(*text, nullptr, false);
     if (json.is_discarded() || !json.is_object())
         return sb::Error{"the configuration file " + file.string() + " is not a JSON object; fix or remove it"};
     return json;
@@ -312,20 +315,20 @@ sb::Result<Services> readServices(const Options& opt, const nlohmann::ordered_js
     if (!s.context.api.baseUrl.empty())
         if (auto r = game::checkApiSettings(s.context.api); !r) return r.error();
     if (!apiKeyFile.empty()) {
-        auto key = sb::readSecretFile(apiKeyFile);
+        auto key = sb::readSecretFile(apiKeyFile, "API key file");
         if (!key) return key.error();
         s.context.api.apiKey = *key;
     }
     s.context.dataFolder = paths.dataDir.string();
     if (!s.signIn.identityUrl.empty() && !s.signIn.email.empty()) {
         if (!passwordFile.empty()) {
-            auto password = sb::readSecretFile(passwordFile);
+            auto password = sb::readSecretFile(passwordFile, "password file");
             if (!password) return password.error();
             s.signIn.password = *password;
         } else {
             const auto kept = paths.persistentFile("secrets/password");
             if (std::filesystem::exists(kept)) {
-                auto password = sb::readSecretFile(kept);
+                auto password = sb::readSecretFile(kept, "kept password file");
                 if (!password) return password.error();
                 s.signIn.password = *password;
             } else if (std::string asked = askPassword(s.signIn.email); !asked.empty()) {

@@ -1,6 +1,7 @@
 #include "engine/core/StoredSettings.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/RegularFile.h"
 
 #include <nlohmann/json.hpp>
 
@@ -8,9 +9,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <limits>
-#include <iterator>
 #include <system_error>
 
 #include <fcntl.h>
@@ -123,20 +122,17 @@ void StoredSettings::load() {
         Log::info("Stored settings: discarded the unfinished write '" + tmp.string() + "'");
     }
 
-    if (!fs::exists(m_file, ec)) return;
+    if (!fs::exists(fs::symlink_status(m_file, ec))) return;
 
     std::string problem;
     Json root;
-    std::ifstream in(m_file, std::ios::binary);
-    std::string text;
-    if (in) text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (!in.is_open() || in.bad()) {
-        problem = "it cannot be read";
+    auto text = readRegularFile(m_file, kMaxFileBytes, "stored settings file");
+    if (!text) {
+        problem = text.error().message;
     } else {
-        root = Json::parse(text, nullptr, false);
+        root = Json::parse(*text, nullptr, false);
         problem = root.is_discarded() ? "it is not valid JSON" : shapeProblem(root);
     }
-    in.close();
 
     if (problem.empty()) {
         for (const auto& [key, entry] : root.items()) {
@@ -178,7 +174,11 @@ void StoredSettings::save() {
     // Strings are stored as given; invalid UTF-8 is replaced rather than thrown on.
     std::string text = root.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 
-    Result<void> written = writeFileAtomically(m_file, text);
+    // A file the next start would refuse to read is not written at all.
+    Result<void> written = text.size() > kMaxFileBytes
+                               ? makeError("the settings would take " + std::to_string(text.size()) +
+                                           " bytes, more than the " + byteCapText(kMaxFileBytes) + " a settings file may hold")
+                               : writeFileAtomically(m_file, text);
     if (written) {
         m_saveError.reset();
         return;

@@ -8,10 +8,13 @@
 // File form (JSON, key order kept): {"KEY": {"int": 3}, "KEY2": {"float": 0.6},
 // "KEY3": {"string": "text"}}. A file that is not valid JSON or not of that shape is
 // damaged: it is logged once, renamed to "<file>.damaged" (or "<file>.damaged.N"),
-// and the settings start empty; the next change writes a fresh file.
+// and the settings start empty; the next change writes a fresh file. So is a file
+// larger than kMaxFileBytes and anything at that path that is not a regular file (a
+// folder, a FIFO, a device): it is never read, so it can neither hang nor flood us.
 
 #include "engine/core/Result.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -23,6 +26,9 @@ namespace sb {
 
 class StoredSettings {
 public:
+    // The largest settings file read or written; a save that would be larger fails.
+    static constexpr size_t kMaxFileBytes = 16u << 20;
+
     // Loads `file` at once (a missing file is simply empty settings). A stale
     // "<file>.tmp" left by a write that never finished is discarded.
     explicit StoredSettings(std::filesystem::path file);

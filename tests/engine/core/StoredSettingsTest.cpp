@@ -11,11 +11,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <string>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -225,6 +227,58 @@ INSTANTIATE_TEST_SUITE_P(
                       DamagedCase{"FloatTooLarge", R"({"a": {"float": 1e39}})"},
                       DamagedCase{"StringNotText", R"({"a": {"string": 7}})"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Whatever stands at the settings path and is not a small regular file is set aside
+// unread: reading a folder threw, a FIFO hung the start, a device never ended.
+TEST_F(StoredSettingsTest, AnythingButASmallRegularFileIsSetAsideUnread) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"folder", [](const fs::path& p) { fs::create_directory(p); }, "is a folder"},
+        {"fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "not a regular file"},
+        {"device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, "not a regular file"},
+        {"oversized",
+         [](const fs::path& p) {
+             writeText(p, R"({"a": {"string": ")" + std::string(sb::StoredSettings::kMaxFileBytes, 'x') + "\"}}");
+         },
+         "larger than 16 MiB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make(m_file);
+        sb::LogCapture log;
+        {
+            sb::StoredSettings s(m_file);
+            ASSERT_TRUE(s.loadError());
+            EXPECT_THAT(s.loadError()->message, HasSubstr(c.problem));
+            EXPECT_THAT(s.loadError()->message, HasSubstr("moved aside"));
+            EXPECT_FALSE(s.hasKey("a"));
+            s.setInt("TutorialOpen", 1);
+            EXPECT_TRUE(s.lastSaveResult());
+        }
+        sb::StoredSettings reloaded(m_file);
+        EXPECT_FALSE(reloaded.loadError());
+        EXPECT_EQ(reloaded.getInt("TutorialOpen"), 1);
+        fs::remove_all(m_file.string() + ".damaged");
+        fs::remove(m_file);
+    }
+}
+
+// A save that the next start would refuse to read is not written: the old file stays.
+TEST_F(StoredSettingsTest, ASaveLargerThanTheCapFailsAndKeepsTheOldFile) {
+    sb::StoredSettings s(m_file);
+    s.setString("ResultGame", "old result");
+    sb::LogCapture log;
+    s.setString("ResultGame", std::string(sb::StoredSettings::kMaxFileBytes, 'n'));
+    ASSERT_FALSE(s.lastSaveResult());
+    EXPECT_THAT(s.lastSaveResult().error().message, HasSubstr("more than the 16 MiB"));
+    sb::StoredSettings reloaded(m_file);
+    EXPECT_FALSE(reloaded.loadError());
+    EXPECT_EQ(reloaded.getString("ResultGame"), "old result");
+}
 
 TEST_F(StoredSettingsTest, ASecondDamagedFileDoesNotOverwriteTheFirstSetAside) {
     writeText(m_file, "first");
