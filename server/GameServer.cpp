@@ -138,6 +138,13 @@ sb::Result<void> GameServer::start() {
     http.set_keep_alive_max_count(10000);
     http.set_tcp_nodelay(true);  // small replies must not wait for the peer's delayed ACK
     http.set_read_timeout(10, 0);
+    // Address reuse lets a restart bind while old connections linger in TIME_WAIT; port
+    // reuse (the library's default) would let a second server share the port, and its
+    // traffic, against another database.
+    http.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    });
 
     GameApi& api = *m_impl->api;
     auto apiHandler = [&api](const httplib::Request& req, httplib::Response& res) {

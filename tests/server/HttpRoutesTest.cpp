@@ -151,6 +151,23 @@ TEST(HttpRoutesTest, RequestLogLinesCarryNoSecrets) {
     }
 }
 
+TEST(HttpRoutesTest, APortInUseIsRefused) {
+    ServerHarness first(Backend::Sqlite);
+    ASSERT_TRUE(first.started());
+    const fs::path otherData = makeTempDir("sunbun-second");
+    ServerConfig config = first.config;
+    config.port = first.port();
+    config.dataDir = otherData.string();
+    {
+        GameServer second(config);
+        auto started = second.start();
+        ASSERT_FALSE(started) << "two servers share port " << config.port;
+        EXPECT_NE(started.error().message.find("in use"), std::string::npos) << started.error().message;
+    }
+    EXPECT_EQ(first.get("/koruma/version.txt").status, 200);
+    fs::remove_all(otherData);
+}
+
 // Decoded new lines and escape bytes in a path or "cid" must not start a line of their
 // own in the log, nor reach a terminal raw.
 TEST(HttpRoutesTest, OutsideTextIsEscapedInTheLog) {
