@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <mutex>
@@ -37,10 +38,7 @@ std::string formatSeconds(double seconds) {
     return text;
 }
 
-size_t appendBody(char* data, size_t size, size_t count, void* user) {
-    static_cast<std::string*>(user)->append(data, size * count);
-    return size * count;
-}
+using Clock = std::chrono::steady_clock;
 
 }  // namespace
 
@@ -77,15 +75,57 @@ struct WebClient::Transfer {
     CURL* easy = nullptr;
     curl_slist* headers = nullptr;
     std::string postBody;          // must outlive the transfer: curl reads it in place
-    std::string body;              // the answer, as it arrives
+    std::string body;              // the answer, as it arrives (unless onBody takes it)
     std::string description;       // "POST http://host/path", for messages
-    double timeoutSeconds = 0.0;
+    double timeoutSeconds = 0.0;   // whole request; 0 = none
+    double stallSeconds = 0.0;
+    size_t maxReplyBytes = 0;
+    size_t received = 0;           // body bytes so far
+    curl_off_t uploaded = 0;       // as last reported by curl's progress callback
+    Clock::time_point lastActivity;
+    WebBodySink onBody;
+    bool overCap = false;          // the write callback refused a reply past its cap
+    bool stoppedBySink = false;    // onBody asked to stop
+    bool stalled = false;          // pump() found nothing moved for stallSeconds
     char errorText[CURL_ERROR_SIZE] = {};
     AsyncSource<WebResponse> source;
 
     ~Transfer() {
         if (easy) curl_easy_cleanup(easy);
         if (headers) curl_slist_free_all(headers);
+    }
+
+    // curl's write callback: every body byte passes here, inside curl_multi_perform().
+    static size_t write(char* data, size_t size, size_t count, void* user) {
+        auto* t = static_cast<Transfer*>(user);
+        const size_t n = size * count;
+        t->lastActivity = Clock::now();
+        if (t->received + n > t->maxReplyBytes) {
+            t->overCap = true;
+            return 0;  // curl fails the transfer with a write error
+        }
+        t->received += n;
+        if (!t->onBody) {
+            t->body.append(data, n);
+            return n;
+        }
+        long status = 0;
+        curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
+        if (!t->onBody(status, std::string_view(data, n))) {
+            t->stoppedBySink = true;
+            return 0;
+        }
+        return n;
+    }
+
+    // curl's progress callback: an upload that moves on is not a stall either.
+    static int progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t ulnow) {
+        auto* t = static_cast<Transfer*>(user);
+        if (ulnow != t->uploaded) {
+            t->uploaded = ulnow;
+            t->lastActivity = Clock::now();
+        }
+        return 0;
     }
 };
 
@@ -134,7 +174,12 @@ Async<WebResponse> WebClient::start(const char* method, const std::string& url, 
     auto transfer = std::make_unique<Transfer>();
     transfer->description = description;
     transfer->timeoutSeconds = options.timeoutSeconds.value_or(m_config.timeoutSeconds);
-    assert(transfer->timeoutSeconds > 0.0 && "a web time-out must be positive");
+    transfer->stallSeconds = options.stallSeconds.value_or(m_config.stallSeconds);
+    transfer->maxReplyBytes = options.maxReplyBytes.value_or(m_config.maxReplyBytes);
+    assert(transfer->timeoutSeconds >= 0.0 && "a web time-out cannot be negative");
+    assert(transfer->stallSeconds > 0.0 && "a stall time-out must be positive");
+    transfer->onBody = options.onBody;
+    transfer->lastActivity = Clock::now();
     transfer->postBody = std::move(postBody);
     transfer->easy = curl_easy_init();
     if (!transfer->easy) {
@@ -142,19 +187,26 @@ Async<WebResponse> WebClient::start(const char* method, const std::string& url, 
     }
 
     CURL* easy = transfer->easy;
-    const long timeoutMs = std::max(1L, std::lround(transfer->timeoutSeconds * 1000.0));
+    auto millis = [](double seconds) { return std::max(1L, std::lround(seconds * 1000.0)); };
+    const bool whole = transfer->timeoutSeconds > 0.0;
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, timeoutMs);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, whole ? millis(transfer->timeoutSeconds) : 0L);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
+                     millis(whole ? std::min(transfer->timeoutSeconds, transfer->stallSeconds) : transfer->stallSeconds));
+    // A reply that announces its length is refused before its body arrives.
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer->maxReplyBytes));
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::progress);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, transfer.get());
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!m_config.caFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, m_config.caFile.c_str());
     curl_easy_setopt(easy, CURLOPT_USERAGENT, m_config.userAgent.c_str());
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorText);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &appendBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer->body);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::write);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
     if (std::string(method) == "POST") {
         curl_easy_setopt(easy, CURLOPT_POST, 1L);
         curl_easy_setopt(easy, CURLOPT_POSTFIELDS, transfer->postBody.c_str());
@@ -190,7 +242,8 @@ void WebClient::pump() {
     curl_multi_perform(multiOf(m_multi), &running);
 
     // Collect first, complete after: callbacks then never run inside curl's message
-    // walk, and may start new requests freely.
+    // walk, and may start new requests freely. A stalled transfer ends here, after
+    // curl has had its chance to read what arrived.
     std::vector<std::pair<std::unique_ptr<Transfer>, CURLcode>> finished;
     int left = 0;
     while (CURLMsg* msg = curl_multi_info_read(multiOf(m_multi), &left)) {
@@ -202,15 +255,36 @@ void WebClient::pump() {
         finished.emplace_back(std::move(it->second), code);
         m_transfers.erase(it);
     }
+    const Clock::time_point now = Clock::now();
+    for (auto it = m_transfers.begin(); it != m_transfers.end();) {
+        const std::chrono::duration<double> quiet = now - it->second->lastActivity;
+        if (quiet.count() < it->second->stallSeconds) {
+            ++it;
+            continue;
+        }
+        curl_multi_remove_handle(multiOf(m_multi), it->second->easy);
+        it->second->stalled = true;
+        finished.emplace_back(std::move(it->second), CURLE_OK);
+        it = m_transfers.erase(it);
+    }
 
     for (auto& [transfer, code] : finished) {
-        if (code == CURLE_OK) {
+        const bool overCap = transfer->overCap || code == CURLE_FILESIZE_EXCEEDED;
+        if (transfer->stalled || (code == CURLE_OPERATION_TIMEDOUT && transfer->timeoutSeconds <= 0.0)) {
+            transfer->source.complete(makeError("timed out: nothing arrived for " +
+                                                formatSeconds(transfer->stallSeconds) + " s: " + transfer->description));
+        } else if (code == CURLE_OK) {
             long status = 0;
             curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &status);
             transfer->source.complete(WebResponse{status, std::move(transfer->body)});
         } else if (code == CURLE_OPERATION_TIMEDOUT) {
             transfer->source.complete(makeError("timed out after " + formatSeconds(transfer->timeoutSeconds) +
                                                 " s: " + transfer->description));
+        } else if (overCap) {
+            transfer->source.complete(makeError(transfer->description + " failed: the reply is larger than " +
+                                                std::to_string(transfer->maxReplyBytes) + " bytes"));
+        } else if (transfer->stoppedBySink) {
+            transfer->source.complete(makeError(transfer->description + " failed: stopped by its reader"));
         } else {
             const std::string detail = transfer->errorText[0] ? transfer->errorText : curl_easy_strerror(code);
             transfer->source.complete(makeError(transfer->description + " failed: " + detail));

@@ -7,8 +7,14 @@
 // Owned by the World (or a test); every member is main-thread only.
 // Conventions:
 // - any HTTP status, 2xx or not, is a WebResponse; only transport failures (refused,
-//   DNS, TLS, time-out, cancelled) complete with an sb::Error. Time-out messages
-//   start with "timed out", cancellations with "cancelled".
+//   DNS, TLS, time-out, a reply over its cap, cancelled) complete with an sb::Error.
+//   Time-out messages start with "timed out", cancellations with "cancelled".
+// - two time-outs: one for the whole request (API calls want an answer in bounded
+//   time) and one for a stall, no byte moving either way (a long download on a slow
+//   link goes on as long as bytes flow). Stalls are judged in pump(), after curl has
+//   read what the sockets hold, so a late pump never passes for a stalled peer.
+// - replies are capped (the client's default or the request's): a longer one fails
+//   as soon as it passes the cap, so an endless reply costs no more than the cap.
 // - error messages name the method and the address (without its query) and never
 //   the form body, which may hold tokens and keys.
 // - TLS peer and host verification are always on; the CA file can be replaced
@@ -17,9 +23,11 @@
 //   order they finish.
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -38,15 +46,27 @@ struct WebResponse {
 // Name/value pairs, sent in this order.
 using FormFields = std::vector<std::pair<std::string, std::string>>;
 
+// Takes the reply body as it arrives, with the reply's status, instead of
+// WebResponse::body (which then stays empty). Called on the main thread inside
+// pump(); returning false stops the transfer, which then fails.
+using WebBodySink = std::function<bool(long status, std::string_view bytes)>;
+
 struct WebRequestOptions {
-    std::optional<double> timeoutSeconds;  // whole request, connect included; empty = the client's default
+    // Whole request, connect included; empty = the client's default; 0 = no limit on
+    // the whole (a download of any length), the stall time-out still holds.
+    std::optional<double> timeoutSeconds;
     std::vector<std::pair<std::string, std::string>> headers;  // extra request headers, name and value
+    std::optional<double> stallSeconds;   // fails when no byte moved for this long; empty = the client's default
+    std::optional<size_t> maxReplyBytes;  // a longer reply body fails; empty = the client's default
+    WebBodySink onBody;                   // empty = collect the body into WebResponse::body
 };
 
 struct WebClientConfig {
     double timeoutSeconds = 15.0;       // default time-out of a whole request
     std::string caFile;                 // PEM bundle of trusted CAs; empty = the system's store
     std::string userAgent = "Sunbun";   // sent as User-Agent with every request
+    double stallSeconds = 15.0;         // default time-out of a stall
+    size_t maxReplyBytes = 16u << 20;   // default cap of a reply body: game server answers are small
 };
 
 // application/x-www-form-urlencoded text of the fields, in their order: letters,

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -98,6 +99,45 @@ protected:
         };
         s.Post(R"(/gate/(\d+))", gate);
         s.Get(R"(/gate/(\d+))", gate);
+        // N bytes with their length announced.
+        s.Get(R"(/bytes/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content(std::string(std::stoul(req.matches[1]), 'b'), "application/octet-stream");
+        });
+        // No length, no end in sight: 64 KiB chunks until the client goes (or 64 MiB).
+        s.Get("/endless", [](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("application/octet-stream", [](size_t offset, httplib::DataSink& sink) {
+                if (offset >= (64u << 20)) {
+                    sink.done();
+                    return true;
+                }
+                const std::string chunk(64 << 10, 'e');
+                return sink.write(chunk.data(), chunk.size());
+            });
+        });
+        // Slow but never still: 12 x 100 bytes, 40 ms apart (about half a second).
+        s.Get("/drip", [](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("text/plain", [](size_t offset, httplib::DataSink& sink) {
+                if (offset >= 1200) {
+                    sink.done();
+                    return true;
+                }
+                std::this_thread::sleep_for(40ms);
+                const std::string chunk(100, 'd');
+                return sink.write(chunk.data(), chunk.size());
+            });
+        });
+        // 100 bytes, 0.6 s of silence, 100 more.
+        s.Get("/stall", [](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("text/plain", [](size_t offset, httplib::DataSink& sink) {
+                if (offset >= 200) {
+                    sink.done();
+                    return true;
+                }
+                if (offset > 0) std::this_thread::sleep_for(600ms);
+                const std::string chunk(100, 's');
+                return sink.write(chunk.data(), chunk.size());
+            });
+        });
         http.start();
     }
     ~WebClientTest() override { gates.openAll(); }  // lets held handlers end before the server stops
@@ -353,6 +393,81 @@ TEST_F(WebClientTest, TransportFailuresCompleteWithAnError) {
         EXPECT_THAT(r.error().message, StartsWith(c.messageStart));
         EXPECT_GT(r.error().message.size(), c.messageStart.size()) << "no reason given";
     }
+}
+
+// --- limits: reply size, stalls ---------------------------------------------------
+
+TEST_F(WebClientTest, RepliesOverTheirCapFail) {
+    struct Case {
+        const char* path;
+        std::optional<size_t> cap;  // empty: the client's default of 16 MiB
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"/endless", std::nullopt, false},  // was read whole, however long it ran
+        {"/bytes/1000", 1000, true},
+        {"/bytes/1001", 1000, false},  // refused on its announced length
+        {"/endless", 100000, false},
+    };
+    WebClient client;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " cap " + std::to_string(c.cap.value_or(0)));
+        const auto r = await(client, client.get(http.url(c.path), {.maxReplyBytes = c.cap}));
+        ASSERT_EQ(r.ok(), c.accepted) << (r.ok() ? "" : r.error().message);
+        if (c.accepted) {
+            EXPECT_EQ(r->body.size(), *c.cap);
+        } else {
+            EXPECT_THAT(r.error().message, HasSubstr("GET " + http.url(c.path) + " failed: the reply is larger than " +
+                                                     std::to_string(c.cap.value_or(16u << 20)) + " bytes"));
+        }
+    }
+}
+
+TEST_F(WebClientTest, AStalledTransferTimesOutAndASlowOneDoesNot) {
+    WebClient client;
+    // No whole-request limit: only silence ends a transfer.
+    const WebRequestOptions patient{.timeoutSeconds = 0.0, .stallSeconds = 0.2};
+    const auto slow = await(client, client.get(http.url("/drip"), patient));
+    ASSERT_TRUE(slow.ok()) << slow.error().message;
+    EXPECT_EQ(slow->body, std::string(1200, 'd'));
+
+    const auto stalled = await(client, client.get(http.url("/stall"), patient));
+    ASSERT_FALSE(stalled.ok()) << "the silent second went unnoticed";
+    EXPECT_THAT(stalled.error().message, StartsWith("timed out: nothing arrived for 0.2 s: GET " + http.url("/stall")));
+
+    // The whole-request limit still cuts a slow transfer for callers that want it.
+    const auto cut = await(client, client.get(http.url("/drip"), {.timeoutSeconds = 0.2}));
+    ASSERT_FALSE(cut.ok());
+    EXPECT_THAT(cut.error().message, StartsWith("timed out after 0.2 s"));
+    EXPECT_EQ(client.inFlight(), 0u);
+}
+
+TEST_F(WebClientTest, ABodySinkTakesTheBodyWithItsStatusAndMayStopIt) {
+    WebClient client;
+    std::string taken;
+    std::set<long> statuses;
+    WebRequestOptions options;
+    options.onBody = [&](long status, std::string_view bytes) {
+        statuses.insert(status);
+        taken.append(bytes);
+        return true;
+    };
+    const auto r = await(client, client.get(http.url("/status/404"), options));
+    ASSERT_TRUE(r.ok()) << r.error().message;
+    EXPECT_EQ(r->status, 404);
+    EXPECT_EQ(r->body, "");
+    EXPECT_EQ(taken, "got 404");
+    EXPECT_EQ(statuses, std::set<long>{404});
+
+    size_t seen = 0;
+    options.onBody = [&](long, std::string_view bytes) {
+        seen += bytes.size();
+        return seen < 200000;
+    };
+    const auto stopped = await(client, client.get(http.url("/endless"), options));
+    ASSERT_FALSE(stopped.ok());
+    EXPECT_THAT(stopped.error().message, HasSubstr("stopped by its reader"));
+    EXPECT_LT(seen, 400000u);
 }
 
 TEST_F(WebClientTest, DestroyingTheClientCancelsRequestsInFlight) {
