@@ -2,6 +2,7 @@
 
 #include "game/data/JsonFields.h"
 #include "game/data/PlayerData.h"
+#include "game/data/UserName.h"
 #include "server/Crypto.h"
 
 #include <charconv>
@@ -38,16 +39,9 @@ sb::Result<int64_t> requireInteger(const Form& form, const std::string& name, in
 }
 
 sb::Result<std::string> checkUserName(std::string_view name) {
-    if (name.size() < 3 || name.size() > 20) return sb::Error{"name must be 3 to 20 characters"};
-    if (name.front() == ' ' || name.back() == ' ') return sb::Error{"name must not start or end with a space"};
-    std::string key;
-    for (char c : name) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' ||
-                        c == '_' || c == '-' || c == '.';
-        if (!ok) return sb::Error{"name may hold only letters, digits, space, _ - and ."};
-        key.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
-    }
-    return key;
+    if (const game::UserNameFault fault = game::userNameFault(name); fault != game::UserNameFault::None)
+        return sb::Error{std::string(game::userNameReason(fault))};
+    return game::userNameKey(name);
 }
 
 namespace {

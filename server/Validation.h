@@ -24,8 +24,9 @@ std::optional<int64_t> parseInteger(std::string_view text, int64_t min, int64_t 
 sb::Result<std::string> requireText(const Form& form, const std::string& name, size_t maxBytes);
 sb::Result<int64_t> requireInteger(const Form& form, const std::string& name, int64_t min, int64_t max);
 
-// A user name: 3 to 20 characters of letters, digits, space, "_", "-" and "."; no
-// space at either end. Returns the key that makes names unique (lower case).
+// A user name by the rule the game shares (game/data/UserName.h): 3 to 20
+// characters of letters A-Z, digits, space, "_", "-" and "."; no space at either
+// end. Returns the key that makes names unique (lower case).
 sb::Result<std::string> checkUserName(std::string_view name);
 
 inline constexpr size_t kMaxRecordBase64 = 64 * 1024;
