@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/audio/AudioResources.h"
 #include "engine/core/Log.h"
 #include "engine/core/StoredSettings.h"
 #include "engine/core/World.h"
@@ -64,6 +65,19 @@ void SoundManager::SetUpdateBGM(float value) {
     bgmVolume = value;
     world().tweens().cancel(m_fade);
     if (bgmSource) bgmSource->setVolume(std::min(value, kMusicCap));
+}
+
+void SoundManager::loadSounds() {
+    sb::AudioResources& sounds = sb::audioResources(world());
+    auto load = [&](const char* path) -> std::shared_ptr<const sb::AudioClip> {
+        auto clip = sounds.loadClip(path);
+        if (clip) return clip.value();
+        sb::Log::error("SoundManager: " + clip.error().message + "; that sound stays silent");
+        return nullptr;
+    };
+    clipsBgm.clear();
+    for (const char* path : kMusicPaths) clipsBgm.push_back(load(path));
+    buttonsfx = load(kButtonPath);
 }
 
 void SoundManager::playSoundButton() {

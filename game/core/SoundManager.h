@@ -4,8 +4,14 @@
 // the first one created is Instance, a later one removes itself at wake-up (two
 // managers would play two tunes at once).
 // Fades are value tweens on the manager's object, so cancelling all tweens also
-// stops a fade where it is.
+// stops a fade where it is. A new fade, or the slider, first cancels the fade under
+// way: two fades on one volume would fight (a fade-out during the fade-in would end
+// loud again, and a slider move during it would be undone).
+//
+// The sounds are content under the data folder: "Sounds/Music/Menu" and the three
+// area tunes, "Sounds/Button" (resource paths of AudioResources, WAV files).
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -32,6 +38,10 @@ public:
     }
 
     static constexpr float kMusicCap = 0.6f;  // music never plays louder than this
+    // The tunes by music number, and the button sound, as AudioResources paths.
+    static constexpr std::array<const char*, 4> kMusicPaths = {"Sounds/Music/Menu", "Sounds/Music/Prehistoric",
+                                                               "Sounds/Music/Future", "Sounds/Music/Now"};
+    static constexpr const char* kButtonPath = "Sounds/Button";
 
     inline static sb::Ref<SoundManager> Instance;
 
@@ -52,6 +62,11 @@ public:
     // bgmVolume = value; the music plays at once at min(value, cap).
     void SetUpdateBGM(float value);
     void playSoundButton();
+
+    // Fills clipsBgm and buttonsfx from the world's AudioResources (its folder set by
+    // the caller). A sound that cannot be read is logged, naming its file, and
+    // stays silent; the others still play.
+    void loadSounds();
 
     void awake() override;
     void start() override;

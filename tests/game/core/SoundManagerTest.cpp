@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "engine/audio/AudioResources.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Log.h"
 #include "engine/core/StoredSettings.h"
@@ -96,6 +97,57 @@ TEST_F(SoundManagerTest, FadeOutSilencesButKeepsPlayingAndCancelAllFreezesAFade)
     EXPECT_LT(held, 0.6f);
     frames(20);
     EXPECT_FLOAT_EQ(musicVolume(m), held);
+}
+
+// What the menu does during the 1 s fade-in (a run started at once, the slider
+// moved): the fade under way must not pull the volume back up afterwards.
+TEST_F(SoundManagerTest, ANewFadeOrTheSliderEndsTheFadeUnderWay) {
+    struct Case {
+        const char* name;
+        void (*act)(SoundManager&);
+        float after;  // the music volume once both would have ended
+    };
+    const Case cases[] = {
+        {"fade-out during the fade-in", [](SoundManager& m) { m.FadeoutBGM(); }, 0.0f},
+        {"slider during the fade-in", [](SoundManager& m) { m.SetUpdateBGM(0.2f); }, 0.2f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SoundManager* m = makeManager();
+        frames(5);  // a quarter of the way into the fade-in
+        c.act(*m);
+        frames(30);
+        EXPECT_FLOAT_EQ(musicVolume(m), c.after);
+        world.destroy(&m->gameObject());
+        frames(1);
+    }
+}
+
+// The sounds come from the data folder by their resource paths; one that is
+// missing is logged with its file and stays silent while the others play.
+TEST_F(SoundManagerTest, SoundsAreReadFromTheDataFolder) {
+    std::filesystem::create_directories(dir / "Sounds/Music");
+    std::filesystem::copy_file(SUNBUN_CONTENT_DIR "/Sounds/Music/Menu.wav", dir / "Sounds/Music/Menu.wav");
+    std::filesystem::copy_file(SUNBUN_CONTENT_DIR "/Sounds/Button.wav", dir / "Sounds/Button.wav");
+    sb::audioResources(world).setRoot(dir);
+    sb::GameObject* o = world.createObject("Sound");
+    o->setActive(false);
+    auto* m = o->addComponent<SoundManager>();
+    m->bgmSource = world.createObject("Music", o)->addComponent<sb::AudioSource>();
+    sb::LogCapture log;
+    m->loadSounds();
+    ASSERT_EQ(m->clipsBgm.size(), 4u);
+    ASSERT_TRUE(m->clipsBgm[0]);
+    EXPECT_EQ(m->clipsBgm[0]->name(), "Sounds/Music/Menu");
+    EXPECT_GT(m->clipsBgm[0]->length(), 1.0);
+    ASSERT_TRUE(m->buttonsfx);
+    EXPECT_FALSE(m->clipsBgm[1]);
+    size_t missing = 0;
+    for (const auto& e : log.entries()) missing += e.text.find("Prehistoric.wav") != std::string::npos;
+    EXPECT_EQ(missing, 1u) << "the missing file is named";
+    o->setActive(true);
+    frames(1);
+    EXPECT_TRUE(m->bgmSource->isPlaying()) << "the menu music starts";
 }
 
 TEST_F(SoundManagerTest, ASecondManagerDoesNotTakeOver) {
