@@ -5,20 +5,30 @@
 #include "engine/core/World.h"
 #include "engine/ui/UiLabel.h"
 #include "game/app/_Assetbundle.h"
+#include "game/core/BackKeyHandler.h"
 #include "game/core/ReMessageCenter.h"
 #include "game/core/ReNotificationCenter.h"
 #include "game/data/SettingsKeys.h"
+#include "game/data/UserName.h"
 #include "game/net/ApiData.h"
 
 namespace game {
 
 void StartUp::awake() {
+    // The back key handler of the whole game: made on the first boot and kept across
+    // scene loads (Instance creates it so). Asked for here, once the scene is built,
+    // because an object kept while its scene is still being built would not wake.
+    BackKeyHandler::Instance(world());
     if (world().hasSettings()) {
         sb::StoredSettings& settings = world().settings();
         preload_Scene = settings.getString(SettingsKeys::PreloadScene);
         if (settings.getInt(SettingsKeys::LastOpenScene) > 0) settings.deleteKey(SettingsKeys::LastOpenScene);
     }
-    if (alreadyUsed) alreadyUsed->setActive(false);
+    if (alreadyUsed) {
+        if (auto* label = alreadyUsed->getComponent<sb::UiLabel>()) m_takenText = label->text;
+        alreadyUsed->setActive(false);
+    }
+    if (tryAgain) tryAgain->setActive(false);
     hidePanels();
 }
 
@@ -41,8 +51,19 @@ void StartUp::hidePanels() {
         if (panel) panel->setActive(false);
 }
 
+void StartUp::showNotice(const std::string& text) {
+    if (!alreadyUsed) return;
+    if (auto* label = alreadyUsed->getComponent<sb::UiLabel>()) label->setText(text);
+    alreadyUsed->setActive(true);
+}
+
 void StartUp::CheckUsernameButton(sb::UiTextInput* input) {
     if (!input || input->text.empty()) return;
+    if (const UserNameFault fault = userNameFault(input->text); fault != UserNameFault::None) {
+        sb::Log::info("NAME NOT ALLOWED: " + std::string(userNameReason(fault)));
+        showNotice(std::string(userNameAdvice(fault)));
+        return;
+    }
     startRoutine(checkUsername(input->text));
 }
 
@@ -56,7 +77,7 @@ sb::Routine StartUp::checkUsername(std::string name) {
     const sb::Result<bool> free = co_await checked;
     if (!free) co_return;  // no answer: nothing visible happens
     if (!*free) {
-        if (alreadyUsed) alreadyUsed->setActive(true);
+        showNotice(m_takenText);
         co_return;
     }
     sb::Log::info("NAME IS AVAILABLE");
@@ -65,6 +86,14 @@ sb::Routine StartUp::checkUsername(std::string name) {
 }
 
 void StartUp::ExitGame() { world().requestQuit(); }
+
+void StartUp::TryAgain() {
+    _Assetbundle* hub = _Assetbundle::Instance.get();
+    if (!hub || !hub->retryOffered()) return;
+    if (panels.size() > 2 && panels[2]) panels[2]->setActive(false);
+    if (tryAgain) tryAgain->setActive(false);
+    hub->RetrySignIn();
+}
 
 void StartUp::OpenUiSceneStartUp(const void*, const bool& nameEntry) {
     hidePanels();
@@ -75,6 +104,10 @@ void StartUp::OpenUiSceneStartUp(const void*, const bool& nameEntry) {
 void StartUp::PopupUpErrorNotif(const void*, const int& code) {
     if (panels.size() < 3 || !panels[2]) return;
     panels[2]->setActive(true);
+    if (tryAgain) {
+        const _Assetbundle* hub = _Assetbundle::Instance.get();
+        tryAgain->setActive(hub && hub->retryOffered());
+    }
     sb::UiLabel* label = panels[2]->getComponentInChildren<sb::UiLabel>(true);
     if (!label) return;
     if (code == 404) label->setText("NO GOOGLE PLAY GAME SERVICE AVAILABLE! PLEASE DOWNLOAD ON PLAYSTORE!");

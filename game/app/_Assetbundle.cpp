@@ -202,26 +202,45 @@ void _Assetbundle::onSignInStatus(SignInStatus status) {
 }
 
 sb::Routine _Assetbundle::bootFlow() {
-    const sb::RoutineHandle signIn = startRoutine(StartSignIn());
-    co_await signIn;
-    if (m_bootStage == BootStage::NameEntry) {
-        const sb::Async<void> registered = m_registered.async();
-        (void)co_await registered;
-        m_bootStage = BootStage::UserReady;
+    for (;;) {
+        const sb::RoutineHandle signIn = startRoutine(StartSignIn());
+        co_await signIn;
+        if (m_bootStage == BootStage::NameEntry) {
+            const sb::Async<void> registered = m_registered.async();
+            (void)co_await registered;
+            m_bootStage = BootStage::UserReady;
+        }
+        if (m_bootStage == BootStage::UserReady) {
+            startRoutine(StartLoadingScene());
+            co_return;
+        }
+        if (!retryOffered()) co_return;  // stopped for good
+        co_await sb::waitUntil([this] { return m_retryRequested; });
+        m_retryRequested = false;
     }
-    if (m_bootStage == BootStage::UserReady) startRoutine(StartLoadingScene());
+}
+
+void _Assetbundle::RetrySignIn() {
+    if (retryOffered()) m_retryRequested = true;
+}
+
+void _Assetbundle::stopOnServerFailure() {
+    m_bootStage = BootStage::Stopped;
+    m_retryOffered = true;  // set before the post: the pop-up asks whether to offer TRY AGAIN
+    post(SHOW_POPUP_STARTUP, 505);
 }
 
 sb::Routine _Assetbundle::StartSignIn() {
     m_bootStage = BootStage::SigningIn;
-    // The working record: the user the server knows (none for an unknown account, a
-    // failed request or no answer at all).
-    std::optional<ApiRespons::DefaultParameters> user;
+    m_retryOffered = false;
+    // The working record: the user the server knows, "no such user", or a failure.
+    ApiData::UserLookup user;
     if (debugMode) {
         const sb::Async<OptionalLogin> dummy = sb::callbackResult<OptionalLogin>(
             *this, [&](auto reply) { return ApiData::SignInDummy(api(), reply, dummyLink); });
         const sb::Result<OptionalLogin> reply = co_await dummy;
-        user = reply.valueOr(std::nullopt);
+        OptionalLogin read = reply.valueOr(std::nullopt);
+        user = read ? ApiData::UserLookup::found(std::move(*read)) : ApiData::UserLookup::none();
     } else {
         const sb::RoutineHandle platform = startRoutine(signInPlatform());
         co_await platform;
@@ -229,21 +248,27 @@ sb::Routine _Assetbundle::StartSignIn() {
             m_bootStage = BootStage::Stopped;
             co_return;
         }
-        const sb::Async<OptionalLogin> found = sb::callbackResult<OptionalLogin>(*this, [&](auto reply) {
+        const sb::Async<ApiData::UserLookup> found = sb::callbackResult<ApiData::UserLookup>(*this, [&](auto reply) {
             return ApiData::SignIn(api(), loginDataUser.email, loginDataUser.g_token, reply);
         });
-        const sb::Result<OptionalLogin> reply = co_await found;
-        user = reply.valueOr(std::nullopt);
+        const sb::Result<ApiData::UserLookup> reply = co_await found;
+        user = reply.valueOr(ApiData::UserLookup::failed());  // an unreadable reply is a failure too
     }
 
-    if (!user) {
+    if (user.outcome == ApiData::UserLookup::Outcome::Failed) {
+        // Never taken for "no user": that would send an existing player to register.
+        stopOnServerFailure();
+        co_return;
+    }
+    if (user.outcome == ApiData::UserLookup::Outcome::NoRecord) {
         sb::Log::info("NO USER AVAILABLE, PROCESS CREATE NEW USER!");
         m_bootStage = BootStage::NameEntry;
         post(ReMessageCenter::START_NEXT_CONDITION, true);
         if (quorvelTestingMode) cheatCode();
         co_return;
     }
-    userLoginParameter = std::move(*user);
+    assert(user.record && "a found user carries its record");
+    userLoginParameter = std::move(*user.record);
     const sb::RoutineHandle save = startRoutine(loadSave());
     co_await save;
 }
@@ -282,8 +307,7 @@ sb::Routine _Assetbundle::loadSave() {
     sb::Result<OnlineSaveLookup> found = co_await lookup;
     if (!found || found->outcome == OnlineSaveLookup::Outcome::Failed) {
         // Never taken for a missing save: creating one would replace the player's.
-        m_bootStage = BootStage::Stopped;
-        post(SHOW_POPUP_STARTUP, 505);
+        stopOnServerFailure();
         co_return;
     }
     if (found->outcome == OnlineSaveLookup::Outcome::NoRecord) {
@@ -313,9 +337,10 @@ sb::Routine _Assetbundle::createDefaultSave() {
         m_bootStage = BootStage::UserReady;
         post(ReMessageCenter::START_NEXT_CONDITION, false);
     } else {
-        // The boot stops here; the progress record stays as it was.
+        // The progress record stays as it was; the pop-up offers to try again, which
+        // looks the save up anew before creating one.
         sb::Log::info("PROBLEM ERROR WITH CREATE DEFAULT SAVE DATA! APPS WILL PAUSE!");
-        m_bootStage = BootStage::Stopped;
+        stopOnServerFailure();
     }
     if (quorvelTestingMode) cheatCode();
 }
@@ -349,17 +374,21 @@ void _Assetbundle::checkpertamakalidaftar() {
 }
 
 sb::Routine _Assetbundle::StartLoadingScene() {
-    const sb::Async<std::optional<DailyTask::MissionDetail>> loaded =
-        sb::callbackResult<std::optional<DailyTask::MissionDetail>>(
-            *this, [&](auto reply) { return NewSaveLoadData::LoadDataDailyOnline(api(), userLoginParameter, reply); });
-    sb::Result<std::optional<DailyTask::MissionDetail>> daily = co_await loaded;
+    const sb::Async<DailyLookup> loaded = sb::callbackResult<DailyLookup>(
+        *this, [&](auto reply) { return NewSaveLoadData::LoadDataDailyOnline(api(), userLoginParameter, reply); });
+    const sb::Result<DailyLookup> daily = co_await loaded;
     sb::Log::info("SUCCESS LOAD DAILY!");
-    if (daily && *daily) {
+    const DailyLookup::Outcome outcome = daily ? daily->outcome : DailyLookup::Outcome::Failed;
+    if (outcome == DailyLookup::Outcome::Record) {
         sb::Log::info("DAILY NOT NULL");
-        missionDetail = std::move(**daily);
-    } else {
+        missionDetail = std::move(daily->record);
+    } else if (outcome == DailyLookup::Outcome::NoRecord) {
         sb::Log::info("DAILY NULL");
         missionDetail = DailyTask::MissionDetail{};
+    } else {
+        sb::Log::info("DAILY NULL");
+        sb::Log::warning("the day's progress could not be loaded: none is kept, so none is sent over the server's");
+        missionDetail.reset();
     }
     startRoutine(StartGetDatabase(static_cast<int>(SelectedLanguage)));
     takeDailyMissions();
@@ -552,14 +581,12 @@ sb::Routine _Assetbundle::LoadAssetBundles(std::string label) {
         co_await sb::nextFrame();
         loaded += 1;
         const sb::GameObject* object = handle.succeeded() ? handle.asset() : nullptr;
-        sb::Log::info("ASSET PROCESS = " + (object ? object->name() : std::string("null")));
+        sb::Log::info("ASSET PROCESS = " + (object ? object->name() : std::string()));
         share = target;
         if (object) {
             dummyObject.push_back(handle);
             previousName = object->name();
             spawnAble.emplace(previousName, location);  // an earlier asset of the name stays
-        } else {
-            sb::Log::warning("asset " + location.key + " not loaded: " + handle.error());
         }
         sb::Log::info("COUNT ADDED = " + numberText(loaded));
         sb::Log::info("LoadingData Percentage = " + numberText(loaded / assetCount));

@@ -89,7 +89,11 @@ public:
     PlayerData playerData;                               // the progress record while the program runs
     ApiRespons::DefaultParameters userLoginParameter;    // the signed-in user's server record
     DailyTask::DailyMission dailyMissionData;            // today's missions (filled, never replaced)
-    DailyTask::MissionDetail missionDetail;              // today's progress counters
+    // Today's progress counters. Empty when the server's copy could not be loaded:
+    // then there is no day's record to send, since a record made up here would
+    // replace the server's (its counters and the day's scans). A day the server holds
+    // nothing of yet starts as a fresh all-zero record.
+    std::optional<DailyTask::MissionDetail> missionDetail;
     bool dailyMissionOpen = false;                       // the mission panel was opened since start
 
     // Creates the content stored under `key` at the scene root (logs "KEY = " and the
@@ -133,6 +137,13 @@ public:
     sb::Routine StartLoadingScene();
     // GET "/api/ip" of the world-time service; calls back with its unixtime (not on failure).
     sb::Routine GetRealTimeInternet(std::function<void(std::int64_t)> callback);
+    // True while the boot has stopped on a failure of the game server (the user
+    // look-up, the save's load or creation) and the pop-up may offer TRY AGAIN.
+    // A failed platform sign-in offers none.
+    bool retryOffered() const { return m_bootStage == BootStage::Stopped && m_retryOffered; }
+    // TRY AGAIN: the sign-in sequence runs anew from the platform account. Ignored
+    // unless retryOffered().
+    void RetrySignIn();
     // Debug: every gadget unlocked with 3 items, every character level 3 and health 100.
     void cheatCode();
     void quorveldebugMode() { cheatCode(); }
@@ -170,7 +181,8 @@ private:
 
     sb::ContentSystem* content() const;
     // The first frame's routine: StartSignIn, a registration when the name entry
-    // opened, then StartLoadingScene.
+    // opened, then StartLoadingScene; after a server failure, StartSignIn again once
+    // the player asks for it.
     sb::Routine bootFlow();
     // The platform's sign-in: signInId becomes 1, or 99 with its log lines and pop-up.
     sb::Routine signInPlatform();
@@ -179,6 +191,9 @@ private:
     sb::Routine loadSave();
     sb::Routine createDefaultSave();
     sb::Routine registerUser(std::string name);
+    // The boot stops on a failure of the game server: the error pop-up (505) opens
+    // and offers TRY AGAIN.
+    void stopOnServerFailure();
     // dailyMissionData from the user record's mission ids and finished flags.
     void takeDailyMissions();
     // Posts with the hub as sender.
@@ -192,6 +207,8 @@ private:
     int signInId = 0;                               // sign-in outcome: 0 pending, 1 success, 99 failure
     bool m_duplicate = false;                       // a second hub: it removes itself and does nothing
     BootStage m_bootStage = BootStage::SigningIn;
+    bool m_retryOffered = false;                    // the stop came from the game server: TRY AGAIN helps
+    bool m_retryRequested = false;                  // the player pressed TRY AGAIN
     sb::AsyncSource<void> m_registered;             // completed by the first successful registration
 };
 

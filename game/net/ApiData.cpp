@@ -100,23 +100,25 @@ sb::Async<DefaultParameters> withLeaderboard(const ApiConnection& api, DefaultPa
 
 }  // namespace
 
-sb::Routine ApiData::SignIn(ApiConnection api, std::string email, std::string g_token, LoginCallback finalRespon) {
+sb::Routine ApiData::SignIn(ApiConnection api, std::string email, std::string g_token,
+                            UserLookupCallback finalRespon) {
     const sb::FormFields form =
         commandForm(ApiCommand::SignIn, {{"email", email}, {"tokens", g_token}}, api.settings);
     const sb::Result<sb::WebResponse> reply = co_await postCommand(api, form);
     const long status = statusOf(reply);
     if (status != 200) {
-        if (status == 403)
+        const bool noUser = status == 403;
+        if (noUser)
             sb::Log::info("NO USER AVAILABLE!");
         else
             sb::Log::error("ERROR WITH API PLEASE CHECK ERROR! with code error " + std::to_string(status));
-        if (finalRespon) finalRespon(std::nullopt);
+        if (finalRespon) finalRespon(noUser ? UserLookup::none() : UserLookup::failed());
         co_return;
     }
     std::optional<DefaultParameters> login = loginFromReply(reply->body);
     if (!login) co_return;
     const sb::Result<DefaultParameters> filled = co_await withLeaderboard(api, std::move(*login));
-    if (filled && finalRespon) finalRespon(*filled);
+    if (filled && finalRespon) finalRespon(UserLookup::found(*filled));
 }
 
 sb::Routine ApiData::Signup(ApiConnection api, LoginCallback finalRespon, std::string email, std::string g_token,

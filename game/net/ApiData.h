@@ -36,6 +36,7 @@
 #include "game/data/DailyTask.h"
 #include "game/data/ResultDataGame.h"
 #include "game/net/ApiSettings.h"
+#include "game/net/OnlineLookup.h"
 
 namespace game {
 
@@ -65,15 +66,19 @@ long statusOf(const sb::Result<sb::WebResponse>& reply);
 class ApiData {
 public:
     using LoginCallback = std::function<void(std::optional<ApiRespons::DefaultParameters>)>;
+    using UserLookup = OnlineLookup<ApiRespons::DefaultParameters>;
+    using UserLookupCallback = std::function<void(UserLookup)>;
     using BoolCallback = std::function<void(bool)>;
     using IntCallback = std::function<void(std::int32_t)>;
 
     // 10003, then 30004 for the leaderboard. The login data with the leaderboard
     // filled in (left as the first reply had it when 30004 fails or its reply cannot
-    // be read: the sign-in itself succeeded), or none when the server knows no such
-    // user (403, logged "NO USER AVAILABLE!") or the request failed (logged with its
-    // code; 0 when no answer came).
-    static sb::Routine SignIn(ApiConnection api, std::string email, std::string g_token, LoginCallback finalRespon);
+    // be read: the sign-in itself succeeded); NoRecord only when the server says it
+    // knows no such user (403, logged "NO USER AVAILABLE!"); Failed for any other
+    // code (logged with it; 0 when no answer came). Only NoRecord may lead to a
+    // registration: a busy or failing server says nothing about the user.
+    static sb::Routine SignIn(ApiConnection api, std::string email, std::string g_token,
+                              UserLookupCallback finalRespon);
 
     // 10001. The new user's login data on 201, else none.
     static sb::Routine Signup(ApiConnection api, LoginCallback finalRespon, std::string email, std::string g_token,

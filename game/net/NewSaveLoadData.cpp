@@ -133,28 +133,41 @@ sb::Routine NewSaveLoadData::SaveDailyDataOnline(ApiConnection api, DailyTask::M
 
 sb::Routine NewSaveLoadData::LoadDataDailyOnline(ApiConnection api, DefaultParameters userLoginData,
                                                  DailyCallback callback) {
+    auto report = [&callback](DailyLookup found) {
+        if (callback) callback(std::move(found));
+    };
     const sb::FormFields form = commandForm(
         ApiCommand::LoadDaily, {{"tokens", userLoginData.access_token}, {"user_key", userLoginData.user_key}},
         api.settings);
     const sb::Result<sb::WebResponse> reply = co_await postCommand(api, form);
     if (statusOf(reply) != 201) {
-        if (callback) callback(std::nullopt);
+        report(DailyLookup::failed());
         co_return;
     }
     const std::string known[] = {userLoginData.access_token, userLoginData.user_key, api.settings.apiKey};
     sb::Log::info("SUCCES GET DATA " + maskSecrets(reply->body, known));
+    // An answer that cannot be read says nothing about the server's record: a failure.
     auto envelope = fromJson<SignInUpRespons>(reply->body, "SignInUpRespons");
-    if (!envelope) co_return;
+    if (!envelope) {
+        report(DailyLookup::failed());
+        co_return;
+    }
     if (envelope->data.empty()) {
-        if (callback) callback(std::nullopt);
+        report(DailyLookup::none());
         co_return;
     }
     auto text = EncodeData::DecodeBase64(envelope->data);
-    if (!text) co_return;
+    if (!text) {
+        report(DailyLookup::failed());
+        co_return;
+    }
     sb::Log::info("LOADED DECODE DAILY = " + maskSecrets(*text, known));
     auto record = fromJson<DailyTask::MissionDetail>(*text, "MissionDetail");
-    if (!record) co_return;
-    if (callback) callback(std::move(*record));
+    if (!record) {
+        report(DailyLookup::failed());
+        co_return;
+    }
+    report(DailyLookup::found(std::move(*record)));
 }
 
 }  // namespace game

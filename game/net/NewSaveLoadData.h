@@ -8,7 +8,7 @@
 // Only a 403 or an empty record text means "the server holds no record". Creating
 // the default record replaces the server's copy, so a failed load (any other code,
 // no answer, an unreadable reply) is reported as Failed and must never be taken
-// for a missing record.
+// for a missing record. The day's progress is told apart the same way.
 
 #include <cstdint>
 #include <functional>
@@ -20,19 +20,16 @@
 #include "game/data/DailyTask.h"
 #include "game/data/PlayerData.h"
 #include "game/net/ApiSettings.h"
+#include "game/net/OnlineLookup.h"
 
 namespace game {
 
-// What CheckSaveFileOnline found.
-struct OnlineSaveLookup {
-    enum class Outcome {
-        Record,    // the server's record, recounted, is in `record`
-        NoRecord,  // the server holds none (403 or empty text): the caller may create the default
-        Failed,    // the request failed or its reply could not be read: create nothing
-    };
-    Outcome outcome = Outcome::Failed;
-    std::optional<PlayerData> record;  // set only for Record
-};
+// What CheckSaveFileOnline found (a failed request is Failed, never NoRecord).
+using OnlineSaveLookup = OnlineLookup<PlayerData>;
+// What LoadDataDailyOnline found: NoRecord when the server answered that it holds no
+// day's progress yet (201 with empty data), Failed for anything else that brought
+// no record.
+using DailyLookup = OnlineLookup<DailyTask::MissionDetail>;
 
 class NewSaveLoadData {
 public:
@@ -40,7 +37,7 @@ public:
     using RecordCallback = std::function<void(std::optional<PlayerData>)>;
     using SavedCallback = std::function<void(PlayerData&)>;
     using IntCallback = std::function<void(std::int32_t)>;
-    using DailyCallback = std::function<void(std::optional<DailyTask::MissionDetail>)>;
+    using DailyCallback = std::function<void(DailyLookup)>;
 
     // 70003. A record is read, then 0.5 s of game time later recounted (UpdateLevel,
     // UpdateTools) and handed over.
@@ -66,7 +63,10 @@ public:
     static sb::Routine SaveDailyDataOnline(ApiConnection api, DailyTask::MissionDetail dailymission,
                                            ApiRespons::DefaultParameters userLoginData, IntCallback callback);
 
-    // 20007. The server's day's record, or none (other code, or no record yet).
+    // 20007. The server's day's record; NoRecord when it has none for today yet;
+    // Failed for any other code, no answer or an unreadable reply. A caller that
+    // got Failed must not send a day's record made up in its place: 20008 replaces
+    // the server's whole record, counters and the day's scans with it.
     static sb::Routine LoadDataDailyOnline(ApiConnection api, ApiRespons::DefaultParameters userLoginData,
                                            DailyCallback callback);
 };

@@ -5,7 +5,10 @@
 //
 // Paths the tests and scripts use: "Canvas" (StartUp), "Canvas/NameEntryPanel" with
 // "NameInput", "ConfirmButton" and "AlreadyUsed", "Canvas/LoadingPanel/LoadingBar",
-// "Canvas/ErrorPopup" (its first label takes the message).
+// "Canvas/ErrorPopup" (its first label takes the message; "TryAgainButton"), and the
+// kept "SoundManager" with its "Music" and "Sfx" sources.
+#include "engine/audio/AudioResources.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/core/World.h"
 #include "engine/ui/UiKit.h"
 #include "engine/ui/UiLabel.h"
@@ -14,6 +17,7 @@
 #include "game/app/LoadingBar.h"
 #include "game/app/StartUp.h"
 #include "game/app/_Assetbundle.h"
+#include "game/core/SoundManager.h"
 #include "game/data/JsonFields.h"
 #include "game/data/PlayerData.h"
 #include "game/scenes/GameScenes.h"
@@ -83,6 +87,8 @@ void buildBootScene(sb::World& w, const GameContext& context) {
     error.label("Message", "ERROR", UiText::Body, {UiAnchor::Center, {0, 10}}, 1180).textSize(28);
     error.label("Oops", "OH NO!", UiText::Heading, {UiAnchor::Top, {0, 30}}).colour(theme.danger);
     UiNode quit = error.button("QuitButton", "QUIT", {UiAnchor::Bottom, {0, 30}}, UiTone::Danger);
+    // Shown by the start-up controller only when trying again can help.
+    UiNode tryAgain = error.button("TryAgainButton", "TRY AGAIN", {UiAnchor::Bottom, {-360, 30}}, UiTone::Positive);
     error.box("Shade", {8000, 8000}, kShade).get<sb::UiSprite>()->depth = -1;
 
     // The exit control, pinned to the top right corner of any window.
@@ -96,15 +102,30 @@ void buildBootScene(sb::World& w, const GameContext& context) {
     hub->timeServiceUrl = context.timeServiceUrl;
     hub->dataFolder = context.dataFolder;
     hub->SelectedLanguage = static_cast<LanguageList>(context.language);
-    hub->saveDefault = context.saveDefault.empty() ? toJson(PlayerData()) : context.saveDefault;
+    hub->saveDefault = context.saveDefault.empty() ? toJson(PlayerData(0)) : context.saveDefault;
+
+    // The sound manager: the music and the button sound of the whole game. Like the
+    // hub it keeps itself across scene loads, and a second one (this scene built
+    // again) removes itself. It starts the menu music.
+    sb::GameObject* sound = w.createObject("SoundManager");
+    auto* soundManager = sound->addComponent<SoundManager>();
+    for (auto [name, source] : {std::pair{"Music", &soundManager->bgmSource}, std::pair{"Sfx", &soundManager->sfxSource}}) {
+        auto* audio = w.createObject(name, sound)->addComponent<sb::AudioSource>();
+        audio->setPlayOnAwake(false);
+        *source = audio;
+    }
+    sb::audioResources(w).setRoot(context.dataFolder);
+    soundManager->loadSounds();
 
     sb::GameObject& screen = *canvas.object();
     auto* startUp = screen.addComponent<StartUp>();
     startUp->panels = {nameEntry.object(), loading.object(), error.object()};
     startUp->alreadyUsed = notice.object();
+    startUp->tryAgain = tryAgain.object();
     confirm.onClick(screen, "CheckUsernameButton", field.get<sb::UiTextInput>());
     exit.onClick(screen, "ExitGame");
     quit.onClick(screen, "ExitGame");
+    tryAgain.onClick(screen, "TryAgain");
 }
 
 }  // namespace game

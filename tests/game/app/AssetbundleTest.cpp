@@ -212,6 +212,28 @@ TEST_F(Hub, DownloadSizeMessageRetriesEvery3SecondsThenLoads) {
     EXPECT_EQ(hub->spawnAble.size(), 2u);
 }
 
+// A pack that is gone from the cache after the download: its assets are counted
+// for the bar but yield nothing; the log names what each load gave, nothing for
+// none, and adds no line of its own.
+TEST_F(Hub, AnAssetThatFailsToLoadIsLoggedAsNothing) {
+    makeContentSystem();
+    ASSERT_TRUE(wait(content->downloadDependencies("prefab").completion()));
+    for (const auto& entry : fs::recursive_directory_iterator(root / "cache"))
+        if (entry.path().extension() == ".pack") fs::remove(entry.path());
+    sb::LogCapture log;
+    hub->startRoutine(hub->LoadAssetBundles("prefab"));
+    for (int i = 0; i < 600 && !log.contains("[SYSTEM CODE] LOAD DATA COMPLETED!"); ++i) {
+        world.frame(1.0 / 60);
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+    ASSERT_TRUE(log.contains("[SYSTEM CODE] LOAD DATA COMPLETED!"));
+    EXPECT_EQ(log.count("ASSET PROCESS = "), 2u);
+    EXPECT_TRUE(log.contains("COUNT ADDED = 2"));
+    EXPECT_TRUE(hub->spawnAble.empty());
+    for (const auto& e : log.entries())
+        EXPECT_NE(e.level, sb::LogLevel::Warning) << "an extra line: " << e.text;
+}
+
 TEST(HubMissing, ASceneWithoutHubStoresItselfAndLoadsTheBootScene) {
     fs::path root = tempDir("missing");
     sb::World world;

@@ -122,7 +122,7 @@ TEST_F(BootPieces, LoadingBarShowsDownloadAndLoadAndListensOnlyWhileEnabled) {
 
 TEST_F(BootPieces, FirstRegistrationFlagOnlyOncePerDeviceAndDebugUnlock) {
     auto* hub = world.createObject("Hub")->addComponent<game::_Assetbundle>();
-    hub->saveDefault = game::toJson(game::PlayerData());
+    hub->saveDefault = game::toJson(game::PlayerData(0));  // a new player's record, as the boot scene sets it
     hub->testingsaveData();
     hub->checkpertamakalidaftar();
     EXPECT_EQ(world.settings().getString(game::SettingsKeys::pertamakalimain), "betul");
@@ -130,7 +130,7 @@ TEST_F(BootPieces, FirstRegistrationFlagOnlyOncePerDeviceAndDebugUnlock) {
 
     hub->testingsaveData();  // another account registers on the same device
     hub->checkpertamakalidaftar();
-    EXPECT_EQ((*hub->playerData.UserCharacter)[0].Level, game::PlayerData().UserCharacter->at(0).Level);
+    EXPECT_EQ((*hub->playerData.UserCharacter)[0].Level, 1) << "the level of the record from saveDefault";
 
     hub->quorveldebugMode();
     const auto& tools = *hub->playerData.UserTools;

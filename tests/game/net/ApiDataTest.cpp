@@ -134,10 +134,18 @@ TEST_F(ApiDataTest, LeaderboardStepSendsTheSignedInUsersId) {
 struct SignInOutcome {
     int calls = 0;
     std::optional<DefaultParameters> login;
+    std::optional<ApiData::UserLookup::Outcome> outcome;  // SignIn's
     ApiData::LoginCallback callback() {
         return [this](std::optional<DefaultParameters> p) {
             ++calls;
             login = std::move(p);
+        };
+    }
+    ApiData::UserLookupCallback lookup() {
+        return [this](ApiData::UserLookup found) {
+            ++calls;
+            outcome = found.outcome;
+            login = std::move(found.record);
         };
     }
 };
@@ -146,7 +154,7 @@ TEST_F(ApiDataTest, SignInFillsTheLeaderboardFromA201) {
     server.reply(10003, 200, loginReply(200, signedInUser()));
     server.reply(30004, 201, kLeaderboardReply);
     SignInOutcome out;
-    run(ApiData::SignIn(api(), kEmail, kGToken, out.callback()));
+    run(ApiData::SignIn(api(), kEmail, kGToken, out.lookup()));
     ASSERT_EQ(out.calls, 1);
     ASSERT_TRUE(out.login);
     EXPECT_EQ(out.login->user_key, "uk-5f3a9c17d2");
@@ -166,7 +174,7 @@ TEST_F(ApiDataTest, SignInKeepsTheFirstRepliesLeaderboardWhenTheLeaderboardFails
         SCOPED_TRACE(status);
         server.reply(30004, status, body);
         SignInOutcome out;
-        run(ApiData::SignIn(api(), kEmail, kGToken, out.callback()));
+        run(ApiData::SignIn(api(), kEmail, kGToken, out.lookup()));
         ASSERT_EQ(out.calls, 1);
         ASSERT_TRUE(out.login);
         EXPECT_EQ(out.login->user_key, user.user_key);
@@ -178,14 +186,16 @@ TEST_F(ApiDataTest, SignInKeepsTheFirstRepliesLeaderboardWhenTheLeaderboardFails
 TEST_F(ApiDataTest, SignInForAnUnknownUserLogsAndReportsNoneWithoutAskingForTheLeaderboard) {
     server.reply(10003, 403, q("{'code':403,'data':''}"));
     SignInOutcome out;
-    run(ApiData::SignIn(api(), kEmail, kGToken, out.callback()));
+    run(ApiData::SignIn(api(), kEmail, kGToken, out.lookup()));
     EXPECT_EQ(out.calls, 1);
+    EXPECT_EQ(out.outcome, ApiData::UserLookup::Outcome::NoRecord);
     EXPECT_FALSE(out.login);
     EXPECT_TRUE(log.contains("NO USER AVAILABLE!"));
     EXPECT_THAT(server.posts(30004), IsEmpty());
 }
 
-TEST_F(ApiDataTest, SignInFailuresReportNoneAndLogTheCode) {
+// A busy or failing server is not "no such user": only a 403 may lead to registration.
+TEST_F(ApiDataTest, SignInFailuresReportAFailureAndLogTheCode) {
     struct Case {
         const char* name;
         int status;
@@ -196,6 +206,7 @@ TEST_F(ApiDataTest, SignInFailuresReportNoneAndLogTheCode) {
     for (const Case& c : {Case{"server error", 500, false, "ERROR WITH API PLEASE CHECK ERROR! with code error 500"},
                           Case{"created instead of ok", 201, false,
                                "ERROR WITH API PLEASE CHECK ERROR! with code error 201"},
+                          Case{"too many attempts", 429, false, "ERROR WITH API PLEASE CHECK ERROR! with code error 429"},
                           Case{"no answer in time", 0, true, "ERROR WITH API PLEASE CHECK ERROR! with code error 0"}}) {
         SCOPED_TRACE(c.name);
         if (c.hold)
@@ -204,8 +215,9 @@ TEST_F(ApiDataTest, SignInFailuresReportNoneAndLogTheCode) {
             server.reply(10003, c.status, loginReply(c.status, signedInUser()));
         log.clear();
         SignInOutcome out;
-        run(ApiData::SignIn(api(), kEmail, kGToken, out.callback()));
+        run(ApiData::SignIn(api(), kEmail, kGToken, out.lookup()));
         EXPECT_EQ(out.calls, 1);
+        EXPECT_EQ(out.outcome, ApiData::UserLookup::Outcome::Failed);
         EXPECT_FALSE(out.login);
         EXPECT_TRUE(log.contains(c.line));
     }
@@ -221,7 +233,7 @@ TEST_F(ApiDataTest, UnreadableSignInRepliesEndWithoutCallback) {
         SCOPED_TRACE(body);
         server.reply(10003, 200, body);
         SignInOutcome out;
-        run(ApiData::SignIn(api(), kEmail, kGToken, out.callback()));
+        run(ApiData::SignIn(api(), kEmail, kGToken, out.lookup()));
         EXPECT_EQ(out.calls, 0);
     }
     EXPECT_THAT(server.posts(30004), IsEmpty());

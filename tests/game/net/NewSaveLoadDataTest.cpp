@@ -282,44 +282,46 @@ TEST_F(NewSaveLoadDataTest, LoadingTheDayReadsTheRecordFromA201) {
     const std::string dayJson = toJson(someDay());
     const std::string reply = q("{'code':201,'data':'") + EncodeData::EncodeBase64(dayJson) + q("'}");
     server.reply(20007, 201, reply);
-    std::vector<std::optional<DailyTask::MissionDetail>> answers;
-    run(NewSaveLoadData::LoadDataDailyOnline(api(), signedInUser(),
-                                             [&](std::optional<DailyTask::MissionDetail> d) { answers.push_back(d); }));
+    std::vector<DailyLookup> answers;
+    run(NewSaveLoadData::LoadDataDailyOnline(api(), signedInUser(), [&](DailyLookup d) { answers.push_back(d); }));
     ASSERT_EQ(answers.size(), 1u);
-    ASSERT_TRUE(answers[0]);
-    EXPECT_EQ(answers[0]->totalDistanceRun, 1030);
-    EXPECT_THAT(answers[0]->scanDailyToolsnSide, ElementsAre(121, 180));
+    EXPECT_EQ(answers[0].outcome, DailyLookup::Outcome::Record);
+    ASSERT_TRUE(answers[0].record);
+    EXPECT_EQ(answers[0].record->totalDistanceRun, 1030);
+    EXPECT_THAT(answers[0].record->scanDailyToolsnSide, ElementsAre(121, 180));
     EXPECT_TRUE(log.contains("SUCCES GET DATA " + reply));
     EXPECT_TRUE(log.contains("LOADED DECODE DAILY = " + dayJson));
 }
 
-TEST_F(NewSaveLoadDataTest, LoadingTheDayGivesNoneForOtherCodesAndAnEmptyRecord) {
+// Only the server's "nothing yet today" may become a fresh day: a fresh day sent
+// after a failed load would replace the server's counters and the day's scans.
+TEST_F(NewSaveLoadDataTest, LoadingTheDayTellsNothingYetFromAFailure) {
+    using Outcome = DailyLookup::Outcome;
+    struct Case {
+        int status;  // 0: no answer in time
+        std::string body;
+        Outcome outcome;
+    };
+    const std::string notJson = q("{'code':201,'data':'") + EncodeData::EncodeBase64("{\"usedGaget\":") + q("'}");
     settings.timeoutSeconds = 0.3;
-    for (auto [status, body] : {std::pair{201, q("{'code':201,'data':''}")}, std::pair{201, q("{'code':201}")},
-                                std::pair{200, q("{'code':200,'data':'e30='}")}, std::pair{500, std::string()},
-                                std::pair{0, std::string()}}) {
-        SCOPED_TRACE(status);
-        if (status == 0)
+    for (const Case& c : {Case{201, q("{'code':201,'data':''}"), Outcome::NoRecord},
+                          Case{201, q("{'code':201}"), Outcome::NoRecord},
+                          Case{200, q("{'code':200,'data':'e30='}"), Outcome::Failed},
+                          Case{500, std::string(), Outcome::Failed}, Case{429, std::string(), Outcome::Failed},
+                          Case{0, std::string(), Outcome::Failed},
+                          Case{201, std::string("{'code':201"), Outcome::Failed},
+                          Case{201, q("{'code':201,'data':'e30'}"), Outcome::Failed},
+                          Case{201, notJson, Outcome::Failed}}) {
+        SCOPED_TRACE(std::to_string(c.status) + " " + c.body);
+        if (c.status == 0)
             server.hold(20007);
         else
-            server.reply(20007, status, body);
-        std::vector<std::optional<DailyTask::MissionDetail>> answers;
-        run(NewSaveLoadData::LoadDataDailyOnline(
-            api(), signedInUser(), [&](std::optional<DailyTask::MissionDetail> d) { answers.push_back(d); }));
+            server.reply(20007, c.status, c.body);
+        std::vector<DailyLookup> answers;
+        run(NewSaveLoadData::LoadDataDailyOnline(api(), signedInUser(), [&](DailyLookup d) { answers.push_back(d); }));
         ASSERT_EQ(answers.size(), 1u);
-        EXPECT_FALSE(answers[0]);
-    }
-}
-
-TEST_F(NewSaveLoadDataTest, LoadingTheDayWithAnUnreadableReplyEndsWithoutCallback) {
-    const std::string notJson = q("{'code':201,'data':'") + EncodeData::EncodeBase64("{\"usedGaget\":") + q("'}");
-    for (const std::string& body : {std::string("{'code':201"), q("{'code':201,'data':'e30'}"), notJson}) {
-        SCOPED_TRACE(body);
-        server.reply(20007, 201, body);
-        int calls = 0;
-        run(NewSaveLoadData::LoadDataDailyOnline(api(), signedInUser(),
-                                                 [&](std::optional<DailyTask::MissionDetail>) { ++calls; }));
-        EXPECT_EQ(calls, 0);
+        EXPECT_EQ(answers[0].outcome, c.outcome);
+        EXPECT_FALSE(answers[0].record);
     }
 }
 

@@ -62,7 +62,7 @@ protected:
 
     std::optional<DefaultParameters> signIn(const std::string& token) {
         std::optional<DefaultParameters> login;
-        run(ApiData::SignIn(api(), kEmail, token, [&](std::optional<DefaultParameters> p) { login = std::move(p); }));
+        run(ApiData::SignIn(api(), kEmail, token, [&](ApiData::UserLookup p) { login = std::move(p.record); }));
         return login;
     }
     std::optional<bool> nameFree(const std::string& name) {
@@ -120,7 +120,7 @@ TEST_F(ReferenceServerTest, APlayersFirstDaysTravelTheWholeProtocol) {
     std::vector<std::optional<DailyTask::MissionDetail>> days;
     auto loadDay = [&] {
         run(NewSaveLoadData::LoadDataDailyOnline(
-            api(), *login, [&](std::optional<DailyTask::MissionDetail> d) { days.push_back(std::move(d)); }));
+            api(), *login, [&](DailyLookup d) { days.push_back(std::move(d.record)); }));
     };
     loadDay();
     ASSERT_EQ(days.size(), 1u);

@@ -8,6 +8,8 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <thread>
 
 #include "engine/content/ContentBuilder.h"
@@ -22,6 +24,8 @@
 #include "engine/web/WebClient.h"
 #include "game/app/StartUp.h"
 #include "game/app/_Assetbundle.h"
+#include "game/core/BackKeyHandler.h"
+#include "game/core/SoundManager.h"
 #include "game/data/SettingsKeys.h"
 #include "game/scenes/GameScenes.h"
 #include "platform/signin/DesktopSignIn.h"
@@ -66,6 +70,14 @@ protected:
         // test asks it to fail them.
         relay.server().Post("/koruma/API/", [this](const httplib::Request& req, httplib::Response& res) {
             const std::string cid = req.get_param_value("cid");
+            if (cid == "10002") ++nameChecks;
+            if (const int status = takeFailure(cid)) {
+                res.status = status;
+                res.set_content(R"({"code":)" + std::to_string(status) + R"(,"message":"chosen failure"})",
+                                "application/json");
+                ++failedPosts;
+                return;
+            }
             if ((failLoadRecord && cid == "70003") || (cid == "10002" && failNameChecks > 0 && failNameChecks-- > 0) ||
                 (cid == "10001" && failSignups > 0 && failSignups-- > 0)) {
                 res.status = 500;
@@ -110,9 +122,23 @@ protected:
         return email;
     }
 
+    // The next `times` posts of command `cid` are answered `status` by the relay.
+    void failCommand(const std::string& cid, int status, int times = 1) {
+        std::lock_guard lock(failMutex);
+        failing[cid] = {status, times};
+    }
+    int takeFailure(const std::string& cid) {
+        std::lock_guard lock(failMutex);
+        auto it = failing.find(cid);
+        if (it == failing.end() || it->second.second <= 0) return 0;
+        --it->second.second;
+        return it->second.first;
+    }
+
     // A fresh program start: World, services, scenes, boot scene loaded.
     void start(const std::string& email, std::string password = kPassword, bool identity = true) {
         world.reset();
+        game::BackKeyHandler::ResetForNewWorld();  // as a program does for a World of its own
         world = std::make_unique<sb::World>();
         world->setSettings(std::make_unique<sb::StoredSettings>(root / "settings.json"));
         auto& web = world->addSubsystem<sb::WebClient>();
@@ -189,6 +215,9 @@ protected:
     std::atomic<int> failNameChecks{0};  // name checks (10002) still to answer 500
     std::atomic<int> failSignups{0};     // registrations (10001) still to answer 500
     std::atomic<int> failedPosts{0};
+    std::atomic<int> nameChecks{0};  // name checks (10002) that reached the relay
+    std::mutex failMutex;
+    std::map<std::string, std::pair<int, int>> failing;  // cid -> status, posts left to fail
     std::atomic<int> packRequests{0};
     std::atomic<int> packFailures{0};
     fs::path root;
@@ -241,6 +270,10 @@ TEST_F(BootFlow, NewAccountRegistersThenLaterStartsCreateAndLoadTheSave) {
     ASSERT_NE(hub, nullptr);
     EXPECT_EQ(hub->userLoginParameter.name, "Bunny");
     EXPECT_EQ((*hub->playerData.UserCharacter)[0].Level, 1) << "first registration on this device";
+    ASSERT_TRUE(hub->playerData.AreaUnlock);
+    EXPECT_EQ(*hub->playerData.AreaUnlock, (std::vector<std::int32_t>{1, 0, 0})) << "a new player has the first era open";
+    EXPECT_FLOAT_EQ((*hub->playerData.UserCharacter)[0].HealthPoint, 100);
+    EXPECT_TRUE(hub->missionDetail) << "nothing saved yet today: a fresh day's record";
     EXPECT_EQ(world->settings().getString(game::SettingsKeys::pertamakalimain), "betul");
     EXPECT_EQ(hub->spawnAble.size(), 4u);
     EXPECT_EQ(hub->dummyObject.size(), 4u);
@@ -315,6 +348,117 @@ TEST_F(BootFlow, FailedSaveRequestShows505AndCreatesNoSave) {
     EXPECT_EQ(log.count("CREATE NEW SAVE FILE START!"), 0u);
     failLoadRecord = false;
     EXPECT_EQ(serverRecordStatus("Stormy@example.com"), 403) << "no default save was stored";
+    EXPECT_TRUE(shown("ErrorPopup/TryAgainButton"));
+}
+
+// A server that fails to answer is not "no such user" nor the end of the boot: the
+// pop-up says so and TRY AGAIN runs the sign-in anew, and an existing player never
+// lands on the name entry.
+TEST_F(BootFlow, ServerFailuresShowThePopupAndTryAgain) {
+    struct Case {
+        const char* name;
+        const char* cid;
+        int status;
+    };
+    const Case cases[] = {
+        {"user look-up answered 500", "10003", 500},
+        {"user look-up answered 429", "10003", 429},
+        {"default save not stored", "70002", 500},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string user = "Player" + std::to_string(++n);  // a user without a save yet
+        harness->registerUser(user);
+        failCommand(c.cid, c.status);
+        start(user + "@example.com");
+        bool nameEntry = false;
+        ASSERT_TRUE(runUntil([&] {
+            nameEntry = nameEntry || shown("NameEntryPanel");
+            return shown("ErrorPopup");
+        }));
+        EXPECT_EQ(popupText(), "ERROR PLEASE CHECK YOUR CONNECTION!");
+        ASSERT_TRUE(shown("ErrorPopup/TryAgainButton"));
+        idle();
+        EXPECT_FALSE(shown("LoadingPanel"));
+
+        world->activeScene().find("Canvas")->getComponent<game::StartUp>()->TryAgain();
+        EXPECT_FALSE(shown("ErrorPopup"));
+        ASSERT_TRUE(runUntil([&] {
+            nameEntry = nameEntry || shown("NameEntryPanel");
+            return world->activeScene().name() == "MainMenu";
+        }));
+        EXPECT_FALSE(nameEntry) << "an existing player is never offered a registration";
+        EXPECT_EQ(_Assetbundle::Instance->userLoginParameter.name, user);
+        EXPECT_EQ(serverRecordStatus(user + "@example.com"), 200) << "the save exists after the retry";
+    }
+}
+
+// A day's record that could not be loaded is not replaced by a made-up one, which
+// the next day's save would send over the server's.
+TEST_F(BootFlow, AFailedDayLoadKeepsNoDayToSend) {
+    harness->registerUser("Daisy");
+    failCommand("20007", 500);
+    start("Daisy@example.com");
+    ASSERT_TRUE(reachScene("MainMenu"));
+    EXPECT_FALSE(_Assetbundle::Instance->missionDetail);
+}
+
+TEST_F(BootFlow, NameEntrySaysWhatIsAllowedBeforeAskingTheServer) {
+    harness->registerUser("Taken1");
+    start(addAccount("namekid@example.com"));
+    ASSERT_TRUE(runUntil([&] { return shown("NameEntryPanel"); }));
+    auto notice = [&] { return panel("NameEntryPanel/AlreadyUsed")->getComponent<sb::UiLabel>()->text; };
+    struct Case {
+        std::string name;
+        const char* notice;
+    };
+    // (The field takes at most 20 characters, so "too long" cannot be typed.)
+    const Case cases[] = {
+        {"ab", "USE AT LEAST 3 LETTERS OR NUMBERS"},
+        {"Zo\xc3\xab", "USE ONLY A-Z, 0-9, SPACE, _ - OR ."},
+        {" Bunny", "NO SPACE AT THE START OR END, PLEASE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        typeName(c.name);
+        world->frame(1.0 / 60);
+        EXPECT_TRUE(shown("NameEntryPanel/AlreadyUsed"));
+        EXPECT_EQ(notice(), c.notice);
+    }
+    idle();
+    EXPECT_EQ(nameChecks, 0) << "a name the rule refuses is not sent";
+
+    typeName("taken1");
+    ASSERT_TRUE(runUntil([&] { return nameChecks == 1 && notice() == "THAT NAME IS TAKEN. TRY ANOTHER ONE!"; }));
+    EXPECT_TRUE(shown("NameEntryPanel/AlreadyUsed"));
+}
+
+// The sound manager made in the boot scene plays the menu music at the stored
+// volume and goes along into the menu; the back key answers there.
+TEST_F(BootFlow, MenuMusicPlaysFromTheBootIntoTheMenuAndTheBackKeyAnswers) {
+    harness->registerUser("Melody");
+    {
+        sb::StoredSettings s(root / "settings.json");
+        s.setFloat(game::SettingsKeys::BGMVolume, 0.4f);
+    }
+    sb::LogCapture log;
+    start("Melody@example.com");
+    game::SoundManager* manager = game::SoundManager::Instance.get();
+    ASSERT_NE(manager, nullptr);
+    ASSERT_TRUE(reachScene("MainMenu"));
+    ASSERT_EQ(game::SoundManager::Instance.get(), manager) << "the boot's manager lives on in the menu";
+    ASSERT_TRUE(manager->bgmSource);
+    EXPECT_TRUE(manager->bgmSource->isPlaying());
+    ASSERT_TRUE(manager->bgmSource->clip());
+    EXPECT_EQ(manager->bgmSource->clip()->name(), "Sounds/Music/Menu");
+    EXPECT_FLOAT_EQ(manager->bgmSource->volume(), 0.4f);
+    ASSERT_TRUE(manager->buttonsfx);
+
+    world->input().pressKey(sb::Key::Escape);
+    world->frame(1.0 / 60);
+    EXPECT_EQ(log.count("Last scene"), 1u);
+    EXPECT_EQ(world->activeScene().name(), "MainMenu");
 }
 
 TEST_F(BootFlow, SignInFailuresShowTheirPopup) {
@@ -340,6 +484,7 @@ TEST_F(BootFlow, SignInFailuresShowTheirPopup) {
         expectInOrder(log.texts(), {"ERROR WHEN SIGN IN! PLEASE CHECK AGAIN!", c.line});
         EXPECT_FALSE(shown("LoadingPanel"));
         EXPECT_FALSE(shown("NameEntryPanel"));
+        EXPECT_FALSE(shown("ErrorPopup/TryAgainButton")) << "the platform sign-in is not tried again";
     }
 }
 
