@@ -89,6 +89,7 @@ private:
     bool m_startQueued = false;
     bool m_destroyed = false;    // marked for destruction
     int m_slots[3] = {-1, -1, -1};  // places in the World's fixed/update/late lists
+    uint32_t m_pendingCalls = 0;    // delayed calls by name not yet run (World): most have none
     std::vector<uint32_t> m_routines;  // slot indexes of running routines (RoutineScheduler)
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <iterator>
 
 #include "engine/core/GuardedCall.h"
 #include "engine/core/Log.h"
@@ -33,7 +34,11 @@ World::~World() {
         while (!s->m_roots.empty()) destroyNow(*s->m_roots.back());
     }
     runDestroys();
-    m_invokes.clear();
+    m_calls.clear();
+    m_incoming.clear();
+    m_queue.clear();
+    m_freeCalls.clear();
+    m_liveCalls = 0;
     m_tweens.cancelAll();
     // In the order added, by index: a destructor may complete work whose callbacks
     // look subsystems up (the ones gone read as absent) or add one (destroyed in turn).
@@ -104,20 +109,18 @@ void World::runFixedSteps() {
 }
 
 void World::runStarts() {
-    // Components queued during this walk (enabled by a start) start next frame.
-    std::vector<Ref<Component>> batch;
-    batch.swap(m_startQueue);
-    for (auto& ref : batch) {
+    // Components queued during this walk (enabled by a start) start next frame. One
+    // disabled before it started leaves the queue; enabling it queues it again.
+    m_startBatch.swap(m_startQueue);
+    for (auto& ref : m_startBatch) {
         Component* c = ref.get();
         if (!c || c->m_started) continue;
-        if (!c->m_live) {  // disabled before it started: starts once enabled again
-            m_startQueue.push_back(ref);
-            continue;
-        }
-        c->m_started = true;
         c->m_startQueued = false;
+        if (!c->m_live) continue;
+        c->m_started = true;
         guardedCall(*c, "start", [&] { c->start(); });
     }
+    m_startBatch.clear();
 }
 
 void World::runList(int list, void (Component::*hook)()) {
@@ -299,8 +302,10 @@ void World::destroy(GameObject* object, double delaySeconds) {
         return;
     }
     if (delaySeconds > 0) {
-        DelayedCall call{nullptr, "", {}, m_time.time + delaySeconds, m_invokeOrder++, true, object};
-        m_invokes.push_back(std::move(call));
+        DelayedCall call;
+        call.destroyCall = true;
+        call.destroyTarget = object;
+        scheduleCall(std::move(call), m_time.time + delaySeconds);
         return;
     }
     if (object->m_destroyed) return;
@@ -492,65 +497,125 @@ void World::removeSceneLoadedListener(int id) {
 // ---------------------------------------------------------------- delayed calls
 
 void World::invoke(Component& target, std::string_view operation, double delaySeconds, std::any argument) {
-    if (!target.typeInfo().operation(operation)) {
+    const OperationInfo* op = target.typeInfo().operation(operation);
+    if (!op) {
         Log::error("invoke: " + target.typeInfo().name + " has no operation \"" + std::string(operation) +
                    "\" (declare it in describe())");
         return;
     }
-    m_invokes.push_back(DelayedCall{&target, std::string(operation), std::move(argument),
-                                    m_time.time + std::max(0.0, delaySeconds), m_invokeOrder++, false, nullptr});
+    DelayedCall call;
+    call.target = &target;
+    call.op = op;
+    call.argument = std::move(argument);
+    ++target.m_pendingCalls;
+    scheduleCall(std::move(call), m_time.time + std::max(0.0, delaySeconds));
+}
+
+void World::scheduleCall(DelayedCall call, double dueAt) {
+    uint32_t slot;
+    if (!m_freeCalls.empty()) {
+        slot = m_freeCalls.back();
+        m_freeCalls.pop_back();
+    } else {
+        slot = static_cast<uint32_t>(m_calls.size());
+        m_calls.emplace_back();
+    }
+    call.order = m_invokeOrder++;
+    call.live = true;
+    m_calls[slot] = std::move(call);
+    ++m_liveCalls;
+    m_incoming.push_back(DueEntry{dueAt, m_calls[slot].order, slot});
+}
+
+// The slot's queue entry stays behind; its order no longer matches and it is skipped.
+void World::freeCall(uint32_t slot) {
+    DelayedCall& d = m_calls[slot];
+    if (!d.live) return;
+    if (!d.destroyCall)
+        if (Component* c = d.target.get()) --c->m_pendingCalls;
+    d.live = false;
+    d.target.reset();
+    d.destroyTarget.reset();
+    d.argument.reset();
+    d.op = nullptr;
+    --m_liveCalls;
+    m_freeCalls.push_back(slot);
 }
 
 void World::cancelInvoke(const Component& target, std::optional<std::string_view> operation) {
-    auto matches = [&](const DelayedCall& d) {
-        return !d.destroyCall && d.target.get() == &target && (!operation || d.operation == *operation);
-    };
-    std::erase_if(m_invokes, matches);
-    // Calls due in this frame that have not run yet are cancelled too (emptied in place).
-    if (m_due)
-        for (size_t i = m_dueNext; i < m_due->size(); ++i)
-            if (matches((*m_due)[i])) (*m_due)[i].target = nullptr;
+    if (target.m_pendingCalls == 0) return;
+    // Calls due in this frame that have not run yet are pending too: they are cancelled alike.
+    for (uint32_t slot = 0; slot < m_calls.size() && target.m_pendingCalls > 0; ++slot) {
+        const DelayedCall& d = m_calls[slot];
+        if (d.live && !d.destroyCall && d.target.get() == &target && (!operation || d.op->name == *operation))
+            freeCall(slot);
+    }
 }
 
 bool World::isInvoking(const Component& target, std::string_view operation) const {
-    auto matches = [&](const DelayedCall& d) {
-        return !d.destroyCall && d.target.get() == &target && d.operation == operation;
-    };
-    if (std::any_of(m_invokes.begin(), m_invokes.end(), matches)) return true;
-    return m_due && std::any_of(m_due->begin() + std::ptrdiff_t(m_dueNext), m_due->end(), matches);
+    if (target.m_pendingCalls == 0) return false;
+    return std::any_of(m_calls.begin(), m_calls.end(), [&](const DelayedCall& d) {
+        return d.live && !d.destroyCall && d.target.get() == &target && d.op->name == operation;
+    });
+}
+
+void World::mergeIncomingCalls() {
+    if (m_incoming.empty()) return;
+    // Calls made together mostly share a delay: already in order, and after the rest.
+    if (!std::is_sorted(m_incoming.begin(), m_incoming.end(), DueEarlier{}))
+        std::sort(m_incoming.begin(), m_incoming.end(), DueEarlier{});
+    if (m_queueHead == m_queue.size()) {
+        m_queue.clear();
+        m_queueHead = 0;
+    }
+    if (m_queue.empty() || !DueEarlier{}(m_incoming.front(), m_queue.back())) {
+        m_queue.insert(m_queue.end(), m_incoming.begin(), m_incoming.end());
+    } else {
+        m_mergeScratch.clear();
+        std::merge(m_queue.begin() + std::ptrdiff_t(m_queueHead), m_queue.end(), m_incoming.begin(),
+                   m_incoming.end(), std::back_inserter(m_mergeScratch), DueEarlier{});
+        m_queue.swap(m_mergeScratch);
+        m_queueHead = 0;
+    }
+    m_incoming.clear();
 }
 
 void World::runDelayedCalls() {
-    if (m_invokes.empty()) return;
+    mergeIncomingCalls();
     const double now = m_time.time + kTimeEpsilon;
-    std::vector<DelayedCall> due;
-    auto split = std::stable_partition(m_invokes.begin(), m_invokes.end(),
-                                       [now](const DelayedCall& d) { return d.dueAt > now; });
-    due.assign(std::make_move_iterator(split), std::make_move_iterator(m_invokes.end()));
-    m_invokes.erase(split, m_invokes.end());
-    std::sort(due.begin(), due.end(), [](const DelayedCall& a, const DelayedCall& b) {
-        return a.dueAt != b.dueAt ? a.dueAt < b.dueAt : a.order < b.order;
-    });
-    // By index, with the batch visible to cancelInvoke/isInvoking: a call may cancel
-    // a later one of the same batch. Calls added meanwhile wait in m_invokes.
-    m_due = &due;
-    for (m_dueNext = 0; m_dueNext < due.size();) {
-        DelayedCall& d = due[m_dueNext++];
+    // The batch is fixed first: calls made while it runs go to m_incoming and are due
+    // in a later frame at the earliest; a call of the batch may still cancel a later one.
+    size_t end = m_queueHead;
+    while (end < m_queue.size() && m_queue[end].dueAt <= now) ++end;
+    for (size_t i = m_queueHead; i < end; ++i) {
+        const DueEntry entry = m_queue[i];
+        DelayedCall& d = m_calls[entry.slot];
+        if (!d.live || d.order != entry.order) continue;  // cancelled
         if (d.destroyCall) {
-            destroy(d.destroyTarget.get());
+            GameObject* o = d.destroyTarget.get();
+            freeCall(entry.slot);
+            destroy(o);
             continue;
         }
         Component* c = d.target.get();
+        const OperationInfo* op = d.op;
+        std::any argument = std::move(d.argument);
+        freeCall(entry.slot);  // before the call: it no longer counts as pending
         if (!c || c->m_destroyed) continue;
-        const OperationInfo* op = c->typeInfo().operation(d.operation);
-        if (!op) continue;
         Result<void> r{};
-        guardedCall(*c, d.operation.c_str(), [&] { r = op->call(*c, d.argument); });
+        guardedCall(*c, op->name.c_str(), [&] { r = op->call(*c, argument); });
         if (!r)
-            Log::error("delayed call of " + d.operation + " on \"" + c->gameObject().path() +
+            Log::error("delayed call of " + op->name + " on \"" + c->gameObject().path() +
                        "\" failed: " + r.error().message);
     }
-    m_due = nullptr;
+    m_queueHead = end;
+    if (m_queueHead == m_queue.size()) {
+        m_queue.clear();
+        m_queueHead = 0;
+    } else if (m_queueHead > m_queue.size() / 2) {  // keep the dead front small
+        m_queue.erase(m_queue.begin(), m_queue.begin() + std::ptrdiff_t(m_queueHead));
+        m_queueHead = 0;
+    }
 }
 
 }  // namespace sb

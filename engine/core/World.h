@@ -173,7 +173,7 @@ public:
     // Also cancels a call due in this frame's step 4 that has not run yet.
     void cancelInvoke(const Component& target, std::optional<std::string_view> operation);
     bool isInvoking(const Component& target, std::string_view operation) const;
-    size_t pendingInvokeCount() const { return m_invokes.size(); }
+    size_t pendingInvokeCount() const { return m_liveCalls; }
 
     // --- internals used by GameObject/Component ---
     void componentBecameLive(Component& c);
@@ -186,14 +186,29 @@ private:
         std::string name;
         SceneBuilder builder;
     };
+    // A delayed call lives in a slot of m_calls until it runs or is cancelled; records
+    // never move once made, and the operation is looked up once, when the call is made.
+    // Due order is kept by small entries: new ones wait in m_incoming (in invoking
+    // order) and are merged into the sorted m_queue at the next step 4, so a frame
+    // costs what is due plus what was invoked since, not what is pending.
     struct DelayedCall {
         Ref<Component> target;
-        std::string operation;
+        const OperationInfo* op = nullptr;  // null: a free slot or a delayed destroy
         std::any argument;
+        Ref<GameObject> destroyTarget;
+        uint64_t order = 0;                 // which call holds the slot (slots are reused)
+        bool live = false;
+        bool destroyCall = false;           // destroy(object, delay) rather than an operation
+    };
+    struct DueEntry {
         double dueAt;
         uint64_t order;
-        bool destroyCall;  // destroy(object, delay) rather than an operation
-        Ref<GameObject> destroyTarget;
+        uint32_t slot;
+    };
+    struct DueEarlier {
+        bool operator()(const DueEntry& a, const DueEntry& b) const {
+            return a.dueAt != b.dueAt ? a.dueAt < b.dueAt : a.order < b.order;
+        }
     };
     enum UpdateList { FixedList = 0, UpdateListIdx = 1, LateList = 2 };
 
@@ -201,6 +216,9 @@ private:
     void runStarts();
     void runList(int list, void (Component::*hook)());
     void runDelayedCalls();
+    void scheduleCall(DelayedCall call, double dueAt);
+    void freeCall(uint32_t slot);
+    void mergeIncomingCalls();
     void runDestroys();
     void performSceneLoad(int buildIndex);
     void destroyNow(GameObject& object);
@@ -240,10 +258,15 @@ private:
     std::vector<Ref<Component>> m_startQueue;
     std::vector<Ref<GameObject>> m_destroyQueue;
     std::vector<Ref<Component>> m_componentDestroyQueue;
-    std::vector<DelayedCall> m_invokes;
+    std::vector<Ref<Component>> m_startBatch;  // reused by runStarts
+    std::vector<DelayedCall> m_calls;          // slots; see DelayedCall
+    std::vector<uint32_t> m_freeCalls;
+    std::vector<DueEntry> m_incoming;          // made since the last step 4, in invoking order
+    std::vector<DueEntry> m_queue;             // sorted by DueEarlier; [m_queueHead, end) pending
+    std::vector<DueEntry> m_mergeScratch;
+    size_t m_queueHead = 0;
+    size_t m_liveCalls = 0;                    // operation calls pending (not destroys)
     uint64_t m_invokeOrder = 0;
-    std::vector<DelayedCall>* m_due = nullptr;  // the batch runDelayedCalls is running, if any
-    size_t m_dueNext = 0;                       // its next call to run
 };
 
 }  // namespace sb

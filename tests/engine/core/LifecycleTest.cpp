@@ -229,6 +229,53 @@ TEST_F(Lifecycle, ACallCancelledByAnEarlierCallDueInTheSameFrameDoesNotRun) {
     EXPECT_EQ(world.pendingInvokeCount(), 0u);
 }
 
+// First cancels Second and makes Third in its place while the batch runs.
+class Replacer : public sb::Component {
+    SB_COMPONENT(Replacer)
+public:
+    static void describe(sb::TypeBuilder<Replacer>& t) {
+        t.operation("First", &Replacer::first);
+        t.operation("Second", &Replacer::second);
+        t.operation("Third", &Replacer::third);
+    }
+    void first() {
+        g_calls.push_back("First");
+        cancelInvoke("Second");
+        invoke("Third", 0);
+    }
+    void second() { g_calls.push_back("Second"); }
+    void third() { g_calls.push_back("Third"); }
+};
+
+TEST_F(Lifecycle, ACallMadeWhileTheBatchRunsWaitsForTheNextFrameEvenInACancelledCallsPlace) {
+    auto* r = world.createObject("r")->addComponent<Replacer>();
+    r->invoke("First", 0.01);
+    r->invoke("Second", 0.01);
+    world.frame(0.02);
+    EXPECT_EQ(g_calls, (Calls{"First"}));
+    EXPECT_TRUE(r->isInvoking("Third"));
+    world.frame(0.02);
+    EXPECT_EQ(g_calls, (Calls{"First", "Third"}));
+    EXPECT_EQ(world.pendingInvokeCount(), 0u);
+}
+
+TEST_F(Lifecycle, DelayedCallsDueInOneFrameRunByDueTimeThenByInvoking) {
+    Recorder* a = make("a");
+    world.frame(0.02);
+    // Delays in ms of the calls Add0..Add11, made at 20 ms: several share a due time, some a frame.
+    const int delays[] = {30, 10, 30, 25, 10, 55, 30, 10, 45, 25, 55, 41};
+    for (int i = 0; i < 12; ++i) a->invoke("Add", delays[i] / 1000.0, i);
+    g_calls.clear();
+    world.frame(0.02);
+    a->invoke("Add", 0.001, 20);  // made later, due among the earlier ones: at 41 and 62
+    a->invoke("Add", 0.022, 21);
+    for (int i = 0; i < 3; ++i) world.frame(0.02);
+    std::erase_if(g_calls, [](const std::string& c) { return c.rfind("a.Add", 0) != 0; });
+    EXPECT_EQ(g_calls, (Calls{"a.Add1", "a.Add4", "a.Add7",                               // to 0.04: 30
+                              "a.Add20", "a.Add3", "a.Add9", "a.Add0", "a.Add2", "a.Add6",  // to 0.06: 41, 45, 50
+                              "a.Add11", "a.Add21", "a.Add8", "a.Add5", "a.Add10"}));      // to 0.08: 61, 62, 65, 75
+}
+
 TEST_F(Lifecycle, DelayedCallsStopAtTimeScaleZeroAndEndWithTheirComponent) {
     Recorder* a = make("a");
     a->invoke("Ping", 0.02);
