@@ -2,6 +2,7 @@
 
 #include "engine/core/Log.h"
 #include "server/GameApi.h"
+#include "server/PooledServer.h"
 
 #include <httplib.h>  // built with TLS support (CPPHTTPLIB_OPENSSL_SUPPORT from pkg-config)
 
@@ -11,15 +12,52 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <variant>
 
 namespace server {
 namespace fs = std::filesystem;
 
 namespace {
 
-Form formOf(const httplib::Request& req) {
+Reply errorReply(int status, const std::string& message) {
+    nlohmann::ordered_json body;
+    body["code"] = status;
+    body["message"] = message;
+    return Reply{status, body.dump()};
+}
+
+// The command of the request this thread answers, for its log line: the form is read
+// by the handler, after the library has parsed the request.
+thread_local std::string t_cid;
+
+// The form of a POST: the query's fields, then those of a URL-encoded body, which is
+// read only up to `limit` bytes (more, chunked or not, is refused while it arrives).
+// The first value of a field wins. A reply instead when the body is too large or broken.
+std::variant<Form, Reply> formOf(const httplib::Request& req, httplib::Response& res,
+                                 const httplib::ContentReader& reader, size_t limit) {
+    std::string body;
+    bool tooLarge = false;
+    const bool read = reader([&](const char* data, size_t size) {
+        if (body.size() + size > limit) {
+            tooLarge = true;
+            return false;
+        }
+        body.append(data, size);
+        return true;
+    });
+    // The library marks a declared length over the limit 413 without reading it.
+    if (tooLarge || (!read && res.status == 413)) {
+        return errorReply(413, "request body over " + std::to_string(limit / 1024) + " KiB");
+    }
+    if (!read) return errorReply(400, "request body cut short");
     Form form;
-    for (const auto& [key, value] : req.params) form.emplace(key, value);  // first value wins
+    for (const auto& [key, value] : req.params) form.emplace(key, value);
+    if (req.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0) {
+        httplib::Params fields;
+        httplib::detail::parse_query_text(body, fields);
+        for (const auto& [key, value] : fields) form.emplace(key, value);
+    }
+    if (auto it = form.find("cid"); it != form.end() && it->second.size() <= 6) t_cid = it->second;
     return form;
 }
 
@@ -86,7 +124,8 @@ struct GameServer::Impl {
     std::unique_ptr<Store> store;
     std::unique_ptr<GameApi> api;
     std::unique_ptr<httplib::Server> http;
-    std::thread thread;
+    PooledServer* pooled = nullptr;  // http itself when serving plain HTTP
+    std::thread thread;              // the library's own loop, for HTTPS
 };
 
 GameServer::GameServer(ServerConfig config) : m_config(std::move(config)), m_impl(std::make_unique<Impl>()) {}
@@ -129,12 +168,22 @@ sb::Result<void> GameServer::start() {
         }
         m_impl->http = std::move(ssl);
     } else {
-        m_impl->http = std::make_unique<httplib::Server>();
+        PooledServer::Limits limits;
+        limits.threads = std::max(2, m_config.threads);
+        limits.maxConnections = std::max(1, m_config.maxConnections);
+        limits.requestTimeout = std::chrono::milliseconds(m_config.requestTimeoutMs);
+        limits.keepAliveTimeout = std::chrono::milliseconds(m_config.keepAliveTimeoutMs);
+        limits.writeTimeout = std::chrono::milliseconds(m_config.writeTimeoutMs);
+        limits.maxBodyBytes = m_config.maxBodyBytes;
+        auto pooled = std::make_unique<PooledServer>(limits);
+        m_impl->pooled = pooled.get();
+        m_impl->http = std::move(pooled);
     }
     httplib::Server& http = *m_impl->http;
     const int threads = std::max(2, m_config.threads);
     http.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
-    http.set_payload_max_length(256 * 1024);
+    const size_t bodyLimit = m_config.maxBodyBytes;
+    http.set_payload_max_length(bodyLimit);
     http.set_keep_alive_max_count(10000);
     http.set_tcp_nodelay(true);  // small replies must not wait for the peer's delayed ACK
     http.set_read_timeout(10, 0);
@@ -147,14 +196,32 @@ sb::Result<void> GameServer::start() {
     });
 
     GameApi& api = *m_impl->api;
-    auto apiHandler = [&api](const httplib::Request& req, httplib::Response& res) {
-        send(res, api.command(formOf(req), req.remote_addr));
+    // Forms are read by the handlers, so that the one body limit holds for every
+    // encoding (the library would buffer a chunked body whole, and caps URL-encoded
+    // ones at its own 8 KiB).
+    using Call = Reply (GameApi::*)(const Form&, const std::string&);
+    auto formRoute = [&api, bodyLimit](Call call) {
+        return [&api, bodyLimit, call](const httplib::Request& req, httplib::Response& res,
+                                       const httplib::ContentReader& reader) {
+            auto form = formOf(req, res, reader, bodyLimit);
+            if (auto* refusal = std::get_if<Reply>(&form)) {
+                send(res, *refusal);
+                closeAfterReply();
+                return;
+            }
+            send(res, (api.*call)(std::get<Form>(form), req.remote_addr));
+        };
     };
-    http.Post("/koruma/API/", apiHandler);
-    http.Post("/koruma/API", apiHandler);
-    http.Post("/identity/signin", [&api](const httplib::Request& req, httplib::Response& res) {
-        send(res, api.identitySignIn(formOf(req), req.remote_addr));
-    });
+    http.Post("/koruma/API/", formRoute(&GameApi::command));
+    http.Post("/koruma/API", formRoute(&GameApi::command));
+    http.Post("/identity/signin", formRoute(&GameApi::identitySignIn));
+    // Errors the library answers itself (a bad request line, an unknown route) get
+    // the same JSON shape as the commands' own.
+    http.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
+        if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+        send(res, errorReply(res.status, res.status == 404 ? "no such route" : "bad request"));
+        return httplib::Server::HandlerResponse::Handled;
+    }));
     const std::string version = m_config.appVersion;
     http.Get("/koruma/version.txt", [version](const httplib::Request&, httplib::Response& res) {
         res.set_content(version, "text/plain");
@@ -195,13 +262,24 @@ sb::Result<void> GameServer::start() {
     // form values: they carry tokens, keys and records.
     http.set_logger([](const httplib::Request& req, const httplib::Response& res) {
         std::string line = escapedForLog(req.method) + " " + escapedForLog(req.path);
-        if (auto it = req.params.find("cid"); it != req.params.end() && it->second.size() <= 6) {
-            line += " cid=" + escapedForLog(it->second);
-        }
+        if (!t_cid.empty()) line += " cid=" + escapedForLog(t_cid);
+        t_cid.clear();
         line += " -> " + std::to_string(res.status) + " from " + req.remote_addr;
         sb::Log::info(line);
     });
 
+    if (m_impl->pooled) {
+        auto bound = m_impl->pooled->bind(m_config.host, m_config.port);
+        if (!bound) {
+            m_impl->pooled = nullptr;
+            m_impl->http.reset();
+            return bound.error();
+        }
+        m_port = *bound;
+        m_impl->pooled->serve();
+        return {};
+    }
+    // HTTPS keeps the library's own connection handling (one thread per connection).
     if (m_config.port == 0) {
         m_port = http.bind_to_any_port(m_config.host.c_str());
     } else {
@@ -220,6 +298,7 @@ sb::Result<void> GameServer::start() {
 
 void GameServer::stop() {
     if (!m_impl || !m_impl->http) return;
+    if (m_impl->pooled) return m_impl->pooled->stopServing();
     m_impl->http->stop();
     if (m_impl->thread.joinable()) m_impl->thread.join();
 }

@@ -5,6 +5,7 @@
 // fill it directly, with a manual clock and a fast password hash.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -22,7 +23,15 @@ struct ServerConfig {
     std::string contentDir;    // served under "/content/"; empty: no content
     std::string dbUrl;         // PostgreSQL URL; empty: SQLite under dataDir
     std::string tlsCert, tlsKey;
-    int threads = 32;          // request threads (one per open keep-alive connection)
+    int threads = 32;          // request threads; they serve requests that have fully arrived
+    // Connections open at once (waiting, being read or answered); more are closed at once.
+    int maxConnections = 512;
+    // A request's line, headers and body must arrive within this from its first byte;
+    // an idle keep-alive connection is closed after keepAliveTimeoutMs.
+    int requestTimeoutMs = 10000;
+    int keepAliveTimeoutMs = 5000;
+    int writeTimeoutMs = 10000;     // a reply that makes no progress for this long is dropped
+    size_t maxBodyBytes = 256 * 1024;  // one limit for every request body, however encoded
 
     std::string apiKey;        // required by 70002 and 70003; never logged
     std::string tokenSecret;   // signs ID tokens; never logged

@@ -58,7 +58,9 @@ serve:
   --attempts-per-account N  sign-in/registration attempts per account per window (default 10)
   --attempts-per-address N  ... per client address per window (default 60)
   --attempt-window SECONDS  the window of those limits (default 60)
-  --threads N               request threads; one per open connection (default 32)
+  --threads N               request threads; they answer requests that fully arrived (default 32)
+  --max-connections N       connections open at once; more are closed at once (default 512)
+  --request-timeout SECONDS a request must arrive whole within this of its first byte (default 10)
   --log-file FILE           append log lines to FILE instead of stderr
 
 account add EMAIL:
@@ -244,14 +246,23 @@ int serve(const Args& args) {
 
     int64_t offsetMinutes = 0, threads = config.threads, lifetime = config.idTokenLifetime;
     int64_t perAccount = config.attemptsPerAccount, perAddress = config.attemptsPerAddress;
+    int64_t maxConnections = config.maxConnections, requestTimeout = config.requestTimeoutMs / 1000;
     if (!integerFlag(args, "day-offset-minutes", offsetMinutes) || !integerFlag(args, "threads", threads) ||
         !integerFlag(args, "max-run-score", config.maxRunScore) ||
         !integerFlag(args, "max-run-gold", config.maxRunGold) || !integerFlag(args, "token-lifetime", lifetime) ||
         !integerFlag(args, "attempts-per-account", perAccount) ||
         !integerFlag(args, "attempts-per-address", perAddress) ||
-        !integerFlag(args, "attempt-window", config.attemptWindowSeconds)) {
+        !integerFlag(args, "attempt-window", config.attemptWindowSeconds) ||
+        !integerFlag(args, "max-connections", maxConnections) ||
+        !integerFlag(args, "request-timeout", requestTimeout)) {
         return 2;
     }
+    if (maxConnections < 1 || requestTimeout < 1 || requestTimeout > 3600) {
+        std::cerr << "--max-connections must be at least 1 and --request-timeout from 1 to 3600 seconds\n";
+        return 2;
+    }
+    config.maxConnections = static_cast<int>(maxConnections);
+    config.requestTimeoutMs = static_cast<int>(requestTimeout * 1000);
     config.dayOffsetSeconds = offsetMinutes * 60;
     config.threads = static_cast<int>(threads);
     config.idTokenLifetime = lifetime;

@@ -1,0 +1,214 @@
+// The server's connection handling under clients that are slow, idle, too many or
+// too large: raw sockets on 127.0.0.1 that trickle, hold or flood, next to ordinary
+// requests that must still be answered. Time-outs are set to a fraction of a second.
+
+#include "tests/server/ServerHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+namespace server::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+void shortTimeouts(ServerConfig& c) {
+    c.threads = 2;
+    c.requestTimeoutMs = 300;
+    c.keepAliveTimeoutMs = 300;
+    c.maxConnections = 64;
+}
+
+int connectTo(int port) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// True when the peer closed (or reset) the connection within `limit`.
+bool closedByPeer(int fd, std::chrono::milliseconds limit) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(limit.count())) <= 0) return false;
+    char byte;
+    return recv(fd, &byte, 1, MSG_DONTWAIT) <= 0;
+}
+
+bool versionAnswered(int port) {
+    httplib::Client client("127.0.0.1", port);
+    client.set_connection_timeout(1, 0);
+    client.set_read_timeout(1, 0);
+    auto res = client.Get("/koruma/version.txt");
+    return res && res->status == 200;
+}
+
+// Clients that send a request a header line at a time, never finishing it, for `span`.
+class Tricklers {
+public:
+    Tricklers(int port, int count, std::chrono::milliseconds span) {
+        for (int i = 0; i < count; ++i) m_fds.push_back(connectTo(port));
+        m_thread = std::thread([this, span] {
+            const auto until = std::chrono::steady_clock::now() + span;
+            for (int fd : m_fds) send(fd, "GET /koruma/version.txt HTTP/1.1\r\n", 34, MSG_NOSIGNAL);
+            for (int line = 0; std::chrono::steady_clock::now() < until; ++line) {
+                const std::string header = "X-Slow-" + std::to_string(line) + ": 1\r\n";
+                for (int fd : m_fds) send(fd, header.data(), header.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+                std::this_thread::sleep_for(100ms);
+            }
+            m_done = true;
+        });
+    }
+    ~Tricklers() {
+        m_thread.join();
+        for (int fd : m_fds) close(fd);
+    }
+    bool done() const { return m_done; }
+    // How many of them the server has closed, waiting up to `limit` for each.
+    int closedWithin(std::chrono::milliseconds limit) const {
+        int closed = 0;
+        for (int fd : m_fds) closed += closedByPeer(fd, limit);
+        return closed;
+    }
+
+private:
+    std::vector<int> m_fds;
+    std::thread m_thread;
+    std::atomic<bool> m_done{false};
+};
+
+TEST(PooledServerTest, SlowClientsNeitherStarveOthersNorDelayTheStop) {
+    ServerHarness h(Backend::Sqlite, shortTimeouts);
+    ASSERT_TRUE(h.started());
+    {
+        Tricklers slow(h.port(), 40, 1500ms);
+        std::this_thread::sleep_for(50ms);
+        int answered = 0;
+        for (int i = 0; i < 10; ++i) answered += versionAnswered(h.port());
+        EXPECT_EQ(answered, 10) << "two request threads, forty clients trickling headers";
+        EXPECT_EQ(slow.closedWithin(1000ms), 40) << "each is cut at its request time-out";
+        EXPECT_FALSE(slow.done());
+    }
+    // Idle keep-alive connections and half-sent requests do not hold the stop up: it
+    // ends while the trickling clients are still at it.
+    Tricklers slow(h.port(), 20, 1500ms);
+    httplib::Client idle("127.0.0.1", h.port());
+    idle.set_keep_alive(true);
+    ASSERT_TRUE(idle.Get("/koruma/version.txt"));
+    std::this_thread::sleep_for(50ms);
+    h.server().stop();
+    EXPECT_FALSE(slow.done());
+    EXPECT_EQ(slow.closedWithin(0ms), 20);
+}
+
+TEST(PooledServerTest, ConnectionsBeyondTheLimitAreClosedAndTheLimitFreesUp) {
+    ServerHarness h(Backend::Sqlite, [](ServerConfig& c) {
+        shortTimeouts(c);
+        c.maxConnections = 4;
+    });
+    ASSERT_TRUE(h.started());
+    std::vector<int> held;
+    for (int i = 0; i < 4; ++i) held.push_back(connectTo(h.port()));
+    const int extra = connectTo(h.port());
+    EXPECT_TRUE(closedByPeer(extra, 200ms)) << "a fifth connection over a limit of four";
+    // The four say nothing and run out of time; the slots are free again.
+    for (int fd : held) EXPECT_TRUE(closedByPeer(fd, 1000ms));
+    EXPECT_TRUE(versionAnswered(h.port()));
+    for (int fd : held) close(fd);
+    close(extra);
+}
+
+struct Upload {
+    std::string reply;  // what came back, up to the end of the connection
+    size_t sent = 0;    // body bytes the server took before answering
+};
+
+// Sends `head`, then up to `total` body bytes ('a's, in chunked framing when asked)
+// for as long as the server reads them, then collects its reply.
+Upload upload(int port, const std::string& head, size_t total, bool chunked) {
+    Upload u;
+    const int fd = connectTo(port);
+    send(fd, head.data(), head.size(), MSG_NOSIGNAL);
+    fcntl(fd, F_SETFL, O_NONBLOCK);
+    const std::string piece(64 * 1024, 'a');
+    std::string frame = chunked ? "10000\r\n" + piece + "\r\n" : piece;
+    size_t offset = 0;
+    const auto until = std::chrono::steady_clock::now() + 5s;
+    while (u.sent < total && std::chrono::steady_clock::now() < until) {
+        pollfd p{fd, POLLIN | POLLOUT, 0};
+        if (poll(&p, 1, 100) <= 0) continue;
+        if (p.revents & (POLLIN | POLLERR | POLLHUP)) break;  // the server answered early
+        const ssize_t n = send(fd, frame.data() + offset, frame.size() - offset, MSG_NOSIGNAL);
+        if (n <= 0) break;
+        offset += static_cast<size_t>(n);
+        if (offset == frame.size()) {
+            offset = 0;
+            u.sent += piece.size();
+        }
+    }
+    fcntl(fd, F_SETFL, 0);
+    timeval tv{2, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
+    char buf[4096];
+    for (ssize_t n; (n = recv(fd, buf, sizeof(buf), 0)) > 0;) u.reply.append(buf, static_cast<size_t>(n));
+    close(fd);
+    return u;
+}
+
+TEST(PooledServerTest, ABodyOverTheLimitIsRefusedWhileItArrives) {
+    ServerHarness h(Backend::Sqlite);
+    ASSERT_TRUE(h.started());
+    const size_t total = 64u << 20;  // far beyond what the server may buffer
+    const std::string post = "POST /koruma/API/ HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                             "Content-Type: application/x-www-form-urlencoded\r\n";
+    struct Case {
+        const char* name;
+        std::string head;
+        bool chunked;
+    } cases[] = {
+        {"chunked", post + "Transfer-Encoding: chunked\r\n\r\n", true},
+        {"declared length", post + "Content-Length: " + std::to_string(total) + "\r\n\r\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Upload u = upload(h.port(), c.head, total, c.chunked);
+        EXPECT_EQ(u.reply.rfind("HTTP/1.1 413", 0), 0u) << u.reply.substr(0, 200);
+        EXPECT_NE(u.reply.find(R"("code":413)"), std::string::npos) << u.reply.substr(0, 400);
+        EXPECT_LT(u.sent, 8u << 20) << "the server read on to the end before refusing";
+    }
+    EXPECT_EQ(h.get("/koruma/version.txt").status, 200);
+}
+
+// A form is refused by the one body limit, not by a smaller one of the HTTP library.
+TEST(PooledServerTest, AFormUpToTheBodyLimitIsRead) {
+    ServerHarness h(Backend::Sqlite);
+    ASSERT_TRUE(h.started());
+    Login l = h.registerUser("Roomy");
+    auto form = h.keyForm(70002, l);
+    form.emplace("save_data", ServerHarness::progressRecord(5));
+    form.emplace("padding", std::string(20 * 1024, 'p'));
+    EXPECT_EQ(h.api(form).status, 200) << "a record with 20 KiB of other fields";
+
+    form.erase("padding");
+    form.emplace("padding", std::string(h.config.maxBodyBytes, 'p'));
+    Answer over = h.api(form);
+    EXPECT_EQ(over.status, 413);
+    EXPECT_TRUE(over.body.is_object() && over.body["code"] == 413) << over.text;
+}
+
+}  // namespace
+}  // namespace server::test
