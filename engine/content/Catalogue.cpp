@@ -84,6 +84,8 @@ Result<Catalogue> Catalogue::parse(std::string_view text, const std::string& sou
         if (!p.contains("size") || !p["size"].is_number_integer() || p["size"].get<int64_t>() < 0)
             return Error{where + ": \"size\" must be a whole number of bytes"};
         pack.size = p["size"].get<int64_t>();
+        if (pack.size > kMaxPackBytes)
+            return Error{where + ": \"size\" is over the 256 MiB a pack may have; split the pack"};
         if (pack.sha256.size() != 64 || pack.sha256.find_first_not_of("0123456789abcdef") != std::string::npos)
             return Error{where + ": \"sha256\" must be 64 lower-case hex digits"};
         // Pack files are fetched and cached by name: keep them plain file names.

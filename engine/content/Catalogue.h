@@ -47,6 +47,9 @@ struct ContentLocation {
 
 struct Catalogue {
     static constexpr int kFormat = 1;
+    // The largest pack a catalogue may list: a pack is held in memory whole while its
+    // assets load, and its download is capped at its listed size.
+    static constexpr int64_t kMaxPackBytes = int64_t(256) << 20;
     int format = kFormat;
     std::string version;  // changes whenever packs or assets change (see computeVersion)
     std::vector<CataloguePack> packs;
@@ -62,7 +65,8 @@ struct Catalogue {
     std::string computeVersion() const;
     Json toJson() const;
     std::string toText() const;  // 2-space indented JSON and a final newline
-    // Checks every key's presence and type and that each asset names a listed pack.
+    // Checks every key's presence and type, pack sizes up to kMaxPackBytes, and that
+    // each asset names a listed pack.
     static Result<Catalogue> parse(std::string_view text, const std::string& source);
 };
 

@@ -82,14 +82,24 @@ Result<void> ContentCache::store(const CataloguePack& pack, std::string_view byt
 
 Result<std::string> ContentCache::read(const CataloguePack& pack) const {
     const fs::path path = packPath(pack);
-    auto bytes = readFile(path);
-    if (!bytes) return Error{"pack \"" + pack.name + "\" is not in the content cache; download its label first"};
-    if (static_cast<int64_t>(bytes->size()) != pack.size || sha256Hex(*bytes) != pack.sha256) {
-        std::error_code ec;
-        fs::remove(path, ec);
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec))
+        return Error{"pack \"" + pack.name + "\" is not in the content cache; download its label first"};
+    // The size is checked before a byte is read: a file grown huge is never loaded.
+    std::optional<std::string> bytes;
+    if (has(pack)) bytes = readFile(path);
+    if (!bytes || static_cast<int64_t>(bytes->size()) != pack.size || sha256Hex(*bytes) != pack.sha256) {
+        remove(pack);
         return Error{"pack \"" + pack.name + "\" in the content cache was damaged and has been removed; download it again"};
     }
     return std::move(*bytes);
+}
+
+bool ContentCache::verify(const CataloguePack& pack) const { return has(pack) && read(pack).ok(); }
+
+void ContentCache::remove(const CataloguePack& pack) const {
+    std::error_code ec;
+    fs::remove(packPath(pack), ec);
 }
 
 std::optional<std::string> ContentCache::readCatalogue() const { return readFile(m_folder / "catalogue.json"); }

@@ -31,9 +31,14 @@ public:
     // Checks size and SHA-256 of the bytes, then writes them under a temporary name
     // and renames it into place. A mismatch writes nothing.
     Result<void> store(const CataloguePack& pack, std::string_view bytes) const;
-    // The pack's bytes, checked against its hash; a damaged file is removed so the
-    // next download replaces it.
+    // The pack's bytes, checked against its size (before reading) and its hash; a
+    // damaged file is removed so the next download replaces it.
     Result<std::string> read(const CataloguePack& pack) const;
+    // Checks a present pack's hash; a damaged one is removed (and so no longer has()).
+    // True when the pack is present and sound.
+    bool verify(const CataloguePack& pack) const;
+    // Drops the pack from the cache (one that cannot be read), so it is fetched anew.
+    void remove(const CataloguePack& pack) const;
 
     // The adopted catalogue's text, if there is one.
     std::optional<std::string> readCatalogue() const;

@@ -24,6 +24,14 @@ struct DownloadOperation::State {
     bool failed = false;
     std::string error;
     AsyncSource<bool> source;
+
+    // The first failure ends the operation; later ones change nothing.
+    void fail(std::string why) {
+        if (done) return;
+        done = failed = true;
+        error = why;
+        source.complete(Error{std::move(why)});
+    }
 };
 
 bool DownloadOperation::done() const { return m_state && m_state->done; }
@@ -195,6 +203,12 @@ Async<bool> ContentSystem::updateCatalogues(const std::vector<std::string>& ids)
     if (auto ok = m_cache.writeCatalogue(m_fetched->second); !ok) return Async<bool>::ready(ok.error());
     m_catalogue = std::move(m_fetched->first);
     m_fetched.reset();
+    // Parts of packs the new catalogue no longer lists are of no use.
+    std::erase_if(m_partial, [this](const auto& part) {
+        for (const auto& p : m_catalogue->packs)
+            if (p.sha256 == part.first) return false;
+        return true;
+    });
     return Async<bool>::ready(true);
 }
 
@@ -213,24 +227,41 @@ std::vector<const CataloguePack*> packsOf(const Catalogue& c, std::string_view l
 Async<int64_t> ContentSystem::downloadSize(std::string_view label) {
     if (!m_catalogue) return Async<int64_t>::ready(Error{kNoCatalogue});
     int64_t size = 0;
-    for (const CataloguePack* p : packsOf(*m_catalogue, label))
+    std::vector<CataloguePack> unchecked;
+    for (const CataloguePack* p : packsOf(*m_catalogue, label)) {
         if (!m_cache.has(*p)) size += p->size;
-    return Async<int64_t>::ready(size);
+        else if (!m_verified.count(p->sha256)) unchecked.push_back(*p);
+    }
+    if (unchecked.empty()) return Async<int64_t>::ready(size);
+    // A pack of the right size may still be damaged (one byte changed on the disk):
+    // found only when it loaded, it left the session without its assets.
+    AsyncSource<int64_t> out;
+    runOnWorker([this, out, size, unchecked = std::move(unchecked), cache = m_cache]() mutable {
+        std::vector<std::string> sound, damaged;
+        for (const CataloguePack& p : unchecked) {
+            if (cache.verify(p)) {
+                sound.push_back(p.sha256);
+            } else {
+                size += p.size;
+                damaged.push_back(p.name);
+            }
+        }
+        m_completions.post([this, out, size, sound = std::move(sound), damaged = std::move(damaged)]() mutable {
+            m_verified.insert(sound.begin(), sound.end());
+            for (const auto& name : damaged)
+                Log::warning("pack \"" + name + "\" in the content cache was damaged and has been removed; it is downloaded again");
+            out.complete(size);
+        });
+    });
+    return out.async();
 }
 
 DownloadOperation ContentSystem::downloadDependencies(std::string_view label) {
     DownloadOperation op;
     op.m_state = std::make_shared<DownloadOperation::State>();
     auto st = op.m_state;
-    auto fail = [](const std::shared_ptr<DownloadOperation::State>& s, std::string error) {
-        if (s->done) return;
-        s->done = true;
-        s->failed = true;
-        s->error = error;
-        s->source.complete(Error{std::move(error)});
-    };
     if (!m_catalogue) {
-        fail(st, kNoCatalogue);
+        st->fail(kNoCatalogue);
         return op;
     }
     std::vector<CataloguePack> needed;
@@ -238,6 +269,8 @@ DownloadOperation ContentSystem::downloadDependencies(std::string_view label) {
         if (!m_cache.has(*p)) {
             needed.push_back(*p);
             st->total += p->size;
+            if (auto part = m_partial.find(p->sha256); part != m_partial.end())
+                st->downloaded += static_cast<int64_t>(part->second.size());
         }
     st->pending = needed.size();
     if (needed.empty()) {
@@ -245,32 +278,76 @@ DownloadOperation ContentSystem::downloadDependencies(std::string_view label) {
         st->source.complete(true);
         return op;
     }
+    for (const CataloguePack& pack : needed) downloadPack(pack, st);
+    return op;
+}
+
+void ContentSystem::downloadPack(const CataloguePack& pack, const std::shared_ptr<DownloadOperation::State>& st) {
+    const std::string url = m_settings.serverUrl + "/" + pack.file;
+    const size_t resumeAt = m_partial[pack.sha256].size();
+    WebRequestOptions options;
+    options.timeoutSeconds = 0.0;  // no limit on the whole: a slow link may take its time
+    options.stallSeconds = m_settings.stallSeconds;
+    options.maxReplyBytes = static_cast<size_t>(pack.size);
+    if (resumeAt > 0) options.headers.emplace_back("Range", "bytes=" + std::to_string(resumeAt) + "-");
     std::weak_ptr<bool> alive = m_alive;
-    for (const CataloguePack& pack : needed) {
-        const std::string url = m_settings.serverUrl + "/" + pack.file;
-        m_web.get(url).then([this, alive, st, pack, url, fail](const Result<WebResponse>& r) {
-            auto a = alive.lock();
-            if (!a || !*a) return;
-            if (!r) return fail(st, "cannot download pack \"" + pack.name + "\": " + r.error().message);
-            if (r->status != 200)
-                return fail(st, "cannot download pack \"" + pack.name + "\": HTTP " + std::to_string(r->status) + " from " + url);
-            // Hash and write on the worker; the outcome comes back through pump(). A
-            // good pack is kept even when another one failed: the retry skips it.
-            runOnWorker([this, st, pack, fail, body = r->body, cache = m_cache]() {
-                Result<void> stored = cache.store(pack, body);
-                m_completions.post([st, pack, fail, stored]() {
-                    if (st->done) return;
-                    if (!stored) return fail(st, stored.error().message);
-                    st->downloaded += pack.size;
-                    if (--st->pending == 0) {
-                        st->done = true;
-                        st->source.complete(true);
-                    }
-                });
+    // The body goes straight into the kept part: what arrives before a stall or a cut
+    // is not lost. A 200 is the whole file (a server without ranges): start afresh.
+    options.onBody = [this, alive, st, sha = pack.sha256, limit = static_cast<size_t>(pack.size),
+                      first = true](long status, std::string_view bytes) mutable {
+        auto a = alive.lock();
+        if (!a || !*a) return false;
+        if (status != 200 && status != 206) return true;  // an error page: read and dropped
+        std::string& part = m_partial[sha];
+        if (first && status == 200) {
+            st->downloaded -= static_cast<int64_t>(part.size());
+            part.clear();
+        }
+        first = false;
+        if (part.size() + bytes.size() > limit) return false;
+        part.append(bytes);
+        st->downloaded += static_cast<int64_t>(bytes.size());
+        return true;
+    };
+    m_web.get(url, options).then([this, alive, st, pack, url, resumeAt](const Result<WebResponse>& r) {
+        auto a = alive.lock();
+        if (!a || !*a) return;
+        const std::string what = "cannot download pack \"" + pack.name + "\": ";
+        auto part = m_partial.find(pack.sha256);
+        const size_t kept = part == m_partial.end() ? 0 : part->second.size();
+        if (!r) {
+            const std::string resume = kept > 0 ? " (" + std::to_string(kept) + " of " + std::to_string(pack.size) +
+                                                      " bytes kept; the next download resumes there)"
+                                                : "";
+            return st->fail(what + r.error().message + resume);
+        }
+        if ((r->status != 200 && r->status != 206) || (r->status == 206 && resumeAt == 0)) {
+            // A refused range (416) or a vanished pack: what was kept is of no use.
+            if (part != m_partial.end()) m_partial.erase(part);
+            return st->fail(what + "HTTP " + std::to_string(r->status) + " from " + url);
+        }
+        if (static_cast<int64_t>(kept) != pack.size)
+            return st->fail("pack \"" + pack.name + "\" arrived with " + std::to_string(kept) + " bytes instead of " +
+                            std::to_string(pack.size) + " (cut short; the next download resumes)");
+        std::string body = std::move(part->second);
+        m_partial.erase(part);
+        // Hash and write on the worker; the outcome comes back through pump(). A
+        // good pack is kept even when another one failed: the retry skips it. A
+        // damaged one is dropped whole: the retry starts from nothing.
+        runOnWorker([this, st, pack, body = std::move(body), cache = m_cache]() {
+            Result<void> stored = cache.store(pack, body);
+            m_completions.post([this, st, pack, stored]() {
+                if (stored) m_verified.insert(pack.sha256);
+                if (st->done) return;
+                if (!stored) return st->fail(stored.error().message);
+                if (--st->pending == 0) {
+                    st->done = true;
+                    st->downloaded = st->total;
+                    st->source.complete(true);
+                }
             });
         });
-    }
-    return op;
+    });
 }
 
 Async<std::vector<ContentLocation>> ContentSystem::loadLocations(std::string_view label) {
@@ -325,6 +402,11 @@ void ContentSystem::requestPack(const std::string& packName) {
         auto bytes = cache.read(info);
         Result<std::map<std::string, std::string>> files =
             bytes ? readPack(bytes.value(), "pack \"" + info.name + "\"") : Result<std::map<std::string, std::string>>(bytes.error());
+        if (bytes && !files) {
+            // Its hash matched, yet it cannot be read: kept, it would fail at every start.
+            cache.remove(info);
+            files = Error{files.error().message + "; it has been removed from the content cache"};
+        }
         m_completions.post([this, name = info.name, files = std::move(files)]() mutable { packArrived(name, std::move(files)); });
     });
 }
@@ -341,6 +423,7 @@ void ContentSystem::packArrived(const std::string& packName, Result<std::map<std
         pack.ready = true;
         for (const auto& key : waiting) buildAsset(key);
     } else {
+        if (const CataloguePack* info = m_catalogue ? m_catalogue->pack(packName) : nullptr) m_verified.erase(info->sha256);
         Log::error(files.error().message);
         for (const auto& key : waiting) finishAsset(key, files.error());
     }
@@ -511,7 +594,10 @@ Result<std::shared_ptr<const void>> ContentSystem::resolve(std::type_index kind,
         auto raw = m_cache.read(*info);
         if (!raw) return raw.error();
         auto files = readPack(raw.value(), "pack \"" + info->name + "\"");
-        if (!files) return files.error();
+        if (!files) {
+            m_cache.remove(*info);
+            return Error{files.error().message + "; it has been removed from the content cache"};
+        }
         auto f = files->find(location->path);
         if (f == files->end()) return Error{source + ": the pack has no such file; rebuild the content"};
         bytes = std::move(f->second);

@@ -23,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -43,6 +44,10 @@ class WebClient;
 struct ContentSettings {
     std::string serverUrl;              // the content folder's address: catalogue.json and packs below it
     std::filesystem::path cacheFolder;  // under the persistent data folder (Paths::persistentFile("content"))
+    // A pack download fails when no byte arrived for this long; a slow one goes on
+    // for as long as it takes. What arrived is kept, and the next download of the
+    // pack asks only for the rest.
+    double stallSeconds = 15.0;
 };
 
 // A download of what a label needs. Cheap copies share one operation.
@@ -52,7 +57,7 @@ public:
     bool done() const;                                 // finished, with or without failure
     bool failed() const;
     const std::string& error() const;  // empty unless failed
-    float percentComplete() const;     // 0..1, by bytes of finished packs
+    float percentComplete() const;     // 0..1, by bytes arrived (a resumed pack counts what it kept)
     int64_t downloadedBytes() const;
     int64_t totalBytes() const;
     Async<bool> completion() const;  // true when done; the error when failed
@@ -99,9 +104,13 @@ public:
     Async<std::vector<std::string>> checkForCatalogueUpdates();
     // Adopts the catalogues fetched by the last check and keeps them in the cache.
     Async<bool> updateCatalogues(const std::vector<std::string>& ids);
-    // Bytes of the label's packs that are not in the cache yet.
+    // Bytes of the label's packs that are not in the cache, or are there but damaged:
+    // each cached pack's hash is checked once a session (on the worker), and a damaged
+    // one is removed, logged and counted, so the download that follows replaces it.
     Async<int64_t> downloadSize(std::string_view label);
-    // Downloads the label's missing packs into the cache.
+    // Downloads the label's missing packs into the cache, resuming a pack whose
+    // earlier download broke off (an HTTP range request; a server that answers with
+    // the whole file is fine too).
     DownloadOperation downloadDependencies(std::string_view label);
     void release(DownloadOperation& operation) { operation.m_state.reset(); }
     // Locations of the label's assets, in catalogue order.
@@ -163,6 +172,7 @@ private:
     Async<GameObject*> instantiateImpl(const ContentLocation& location, GameObject* parent,
                                        std::optional<std::pair<glm::vec3, glm::quat>> pose);
     void runOnWorker(std::function<void()> job);
+    void downloadPack(const CataloguePack& pack, const std::shared_ptr<DownloadOperation::State>& operation);
 
     World& m_world;
     WebClient& m_web;
@@ -172,6 +182,8 @@ private:
     std::optional<std::pair<Catalogue, std::string>> m_fetched;  // last checked catalogue and its text
     std::map<AssetKey, std::unique_ptr<LoadedAsset>> m_assets;
     std::map<std::string, std::unique_ptr<LoadedPack>> m_packs;
+    std::set<std::string> m_verified;              // sha256 of cached packs whose hash was checked this session
+    std::map<std::string, std::string> m_partial;  // by sha256: the bytes of a broken-off download, to resume
     struct Instance {
         Ref<GameObject> object;
         AssetKey asset;

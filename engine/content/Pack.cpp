@@ -4,6 +4,7 @@
 #include <archive_entry.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 
 namespace sb {
@@ -63,15 +64,29 @@ Result<std::map<std::string, std::string>> readPack(std::string_view bytes, cons
         return Error{source + ": not a content pack (" + archive_error_string(a.get()) + ")"};
     std::map<std::string, std::string> files;
     archive_entry* entry = nullptr;
+    size_t entries = 0;
+    // A tar archive stores its files as they are: together they can never be larger
+    // than the archive. A header claiming more (a huge or sparse entry) is refused
+    // before anything is allocated for it.
+    uint64_t unpacked = 0;
     for (;;) {
         int rc = archive_read_next_header(a.get(), &entry);
         if (rc == ARCHIVE_EOF) break;
         if (rc != ARCHIVE_OK)
             return Error{source + ": damaged content pack (" + archive_error_string(a.get()) + ")"};
+        if (++entries > kMaxPackEntries)
+            return Error{source + ": more than " + std::to_string(kMaxPackEntries) + " entries; rebuild it with sunbun-content"};
         if (archive_entry_filetype(entry) != AE_IFREG) continue;
-        std::string path = archive_entry_pathname(entry);
+        const char* name = archive_entry_pathname(entry);
+        if (!name) return Error{source + ": an entry without a path; rebuild it with sunbun-content"};
+        std::string path = name;
+        const la_int64_t claimed = archive_entry_size(entry);
+        if (claimed < 0 || static_cast<uint64_t>(claimed) > bytes.size() - std::min<uint64_t>(unpacked, bytes.size()))
+            return Error{source + ": \"" + path + "\" claims " + std::to_string(claimed) +
+                         " bytes, more than the pack holds; rebuild it with sunbun-content"};
+        unpacked += static_cast<uint64_t>(claimed);
         std::string data;
-        data.resize(static_cast<size_t>(std::max<la_int64_t>(0, archive_entry_size(entry))));
+        data.resize(static_cast<size_t>(claimed));
         size_t got = 0;
         while (got < data.size()) {
             la_ssize_t n = archive_read_data(a.get(), data.data() + got, data.size() - got);

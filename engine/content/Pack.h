@@ -9,6 +9,7 @@
 //
 // Pure functions, thread-safe: the content system reads packs on its worker thread.
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <string_view>
@@ -26,8 +27,13 @@ struct PackEntry {
 // The archive bytes of the entries (sorted by path here; duplicate paths are an error).
 Result<std::string> writePack(std::vector<PackEntry> entries);
 
-// Every regular file of an archive by path. A damaged or truncated archive is an
-// error naming `source`.
+// The most entries a pack may have; packs are built by us and hold far fewer.
+constexpr size_t kMaxPackEntries = 10000;
+
+// Every regular file of an archive by path. A damaged or truncated archive, one
+// with more than kMaxPackEntries entries, or an entry whose header claims more
+// bytes than the archive holds is an error naming `source`; nothing larger than
+// the archive is ever allocated.
 Result<std::map<std::string, std::string>> readPack(std::string_view bytes, const std::string& source);
 
 }  // namespace sb

@@ -7,12 +7,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "engine/content/ContentBuilder.h"
+#include "engine/content/Sha256.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/web/WebClient.h"
@@ -25,6 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using test::readFile;
 using test::simplePrefab;
 using test::TempDir;
@@ -33,7 +39,16 @@ using test::TestMover;
 using test::TextAsset;
 using test::writeFile;
 
-// Serves files by name under /content/; a test can replace a file's bytes.
+// How the server's link behaves: each answer goes out `chunk` bytes at a time,
+// `gap` apart; after `cutAfter` bytes of one answer the link stalls and then drops.
+struct Link {
+    size_t chunk = 128;
+    std::chrono::milliseconds gap{10};
+    size_t cutAfter = SIZE_MAX;
+};
+
+// Serves files by name under /content/ (HTTP ranges included); a test can replace a
+// file's bytes, or send every answer over a slow or breaking link.
 class ContentServer {
 public:
     ContentServer() {
@@ -41,14 +56,45 @@ public:
             std::lock_guard lock(m_mutex);
             const std::string name = req.matches[1];
             ++m_hits[name];
+            m_ranges[name].push_back(req.get_header_value("Range"));
             auto it = m_files.find(name);
             if (it == m_files.end()) {
                 res.status = 404;
                 return;
             }
-            res.set_content(it->second, "application/octet-stream");
+            if (!m_link) return res.set_content(it->second, "application/octet-stream");
+            // The server library cuts the range; the provider sees offsets in the file.
+            res.set_content_provider(it->second.size(), "application/octet-stream",
+                                     [this, name, bytes = it->second, link = *m_link, sent = size_t(0)](
+                                         size_t offset, size_t length, httplib::DataSink& sink) mutable {
+                                         if (sent >= link.cutAfter) {
+                                             std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                                             return false;  // drops the connection
+                                         }
+                                         const size_t n = std::min({link.chunk, length, link.cutAfter - sent});
+                                         std::this_thread::sleep_for(link.gap);
+                                         if (!sink.write(bytes.data() + offset, n)) return false;
+                                         sent += n;
+                                         std::lock_guard lock(m_mutex);
+                                         m_sent[name] += n;
+                                         return true;
+                                     });
         });
         m_http.start();
+    }
+    void setLink(std::optional<Link> link) {
+        std::lock_guard lock(m_mutex);
+        m_link = link;
+    }
+    // The Range header of every request of the file, in order ("" for none).
+    std::vector<std::string> ranges(const std::string& name) {
+        std::lock_guard lock(m_mutex);
+        return m_ranges[name];
+    }
+    // Body bytes of the file sent over the link.
+    size_t sent(const std::string& name) {
+        std::lock_guard lock(m_mutex);
+        return m_sent[name];
     }
     void serveFolder(const fs::path& dir) {
         for (const auto& e : fs::directory_iterator(dir)) set(e.path().filename().string(), readFile(e.path()));
@@ -71,14 +117,17 @@ private:
     std::mutex m_mutex;
     std::map<std::string, std::string> m_files;
     std::map<std::string, int> m_hits;
+    std::map<std::string, std::vector<std::string>> m_ranges;
+    std::map<std::string, size_t> m_sent;
+    std::optional<Link> m_link;
     test::TestHttpServer m_http;  // last: stops before the maps go
 };
 
 // One player's device: a World with a web client and a content system.
 struct Device {
-    Device(const std::string& serverUrl, const fs::path& cache)
-        : web(world.addSubsystem<WebClient>()),
-          content(world.addSubsystem<ContentSystem>(world, web, ContentSettings{serverUrl, cache})) {
+    Device(const std::string& serverUrl, const fs::path& cache, WebClientConfig webConfig = {}, double stallSeconds = 15)
+        : web(world.addSubsystem<WebClient>(webConfig)),
+          content(world.addSubsystem<ContentSystem>(world, web, ContentSettings{serverUrl, cache, stallSeconds})) {
         content.registerAssetKind<TextAsset>([](std::string_view bytes, const std::string&) -> Result<std::shared_ptr<const TextAsset>> {
             return std::make_shared<const TextAsset>(TextAsset{std::string(bytes)});
         });
@@ -387,6 +436,109 @@ TEST_F(ContentSystemTest, ANewCatalogueOnTheServerIsFoundAndAdopted) {
     auto made = d.wait(d.content.instantiate(*d.content.locate("FutureArea")));
     ASSERT_TRUE(made);
     EXPECT_EQ(made.value()->getComponent<TestMarker>()->id, 30);
+}
+
+// A cached pack of the right size with one byte changed: the size check of the next
+// start finds it (it was found only when it loaded, and the session went on without
+// its assets), so the download that follows replaces it.
+TEST_F(ContentSystemTest, ACachedPackDamagedInPlaceIsCountedAndDownloadedAgain) {
+    {
+        Device first(server.url(), cache.path());
+        first.prepare();
+        first.download("prefab");
+    }
+    const fs::path cached = cache / (catalogue.pack("world")->sha256 + ".pack");
+    std::string bytes = readFile(cached);
+    bytes[bytes.size() / 3] ^= 1;
+    writeFile(cached, bytes);
+
+    Device d(server.url(), cache.path());
+    d.prepare();
+    LogCapture log;
+    EXPECT_EQ(d.size("prefab"), packSize("world"));
+    EXPECT_TRUE(log.contains("pack \"world\" in the content cache was damaged and has been removed; it is downloaded again"));
+    d.download("prefab");
+    EXPECT_EQ(server.hits("world.pack"), 2);
+    EXPECT_EQ(server.hits("characters.pack"), 1);  // the sound one stays
+    auto made = d.wait(d.content.instantiate(*d.content.locate("FutureArea")));
+    ASSERT_TRUE(made) << made.error().message;
+    EXPECT_EQ(made.value()->getComponent<TestMarker>()->id, 3);
+    EXPECT_EQ(d.size("prefab"), 0);  // checked once a session: a sound pack is not hashed again
+}
+
+// A pack whose archive header claims a 1 TiB entry, listed under its true hash: the
+// load fails with the reason, the pack leaves the cache, and nothing tries to hold
+// a terabyte (which aborted the game at this and every later start).
+TEST_F(ContentSystemTest, APackThatCannotBeReadIsDroppedFromTheCacheAndReported) {
+    const std::string hostile = test::packClaiming(uint64_t(1) << 40);
+    Catalogue served = catalogue;
+    for (auto& p : served.packs)
+        if (p.name == "characters") {
+            p.size = static_cast<int64_t>(hostile.size());
+            p.sha256 = sha256Hex(hostile);
+        }
+    served.version = served.computeVersion();
+    server.set("catalogue.json", served.toText());
+    server.set("characters.pack", hostile);
+
+    Device d(server.url(), cache.path());
+    d.prepare();
+    d.download("prefab");
+    const fs::path cached = cache / (served.pack("characters")->sha256 + ".pack");
+    ASSERT_TRUE(fs::exists(cached));
+    LogCapture log;
+    AssetHandle h = d.content.loadAsset(*d.content.locate("PLY_B"));
+    d.waitFor(h);
+    ASSERT_TRUE(h.done());
+    EXPECT_FALSE(h.succeeded());
+    EXPECT_THAT(h.error(), HasSubstr("pack \"characters\": \"a.prefab\" claims 1099511627776 bytes"));
+    EXPECT_THAT(h.error(), HasSubstr("removed from the content cache"));
+    EXPECT_TRUE(log.contains(h.error()));
+    EXPECT_FALSE(fs::exists(cached));
+    EXPECT_EQ(d.size("prefab"), static_cast<int64_t>(hostile.size()));
+    // The other pack is untouched and loads.
+    EXPECT_TRUE(d.wait(d.content.instantiate(*d.content.locate("FutureArea"))));
+}
+
+// A slow link is no failure: a download that takes longer than the web client's
+// whole-request limit arrives. A link that breaks off after every 1.5 KiB is resumed
+// where it stopped, so every byte crosses it once and the pack arrives whole.
+TEST_F(ContentSystemTest, PacksArriveOverASlowLinkAndResumeWhereABrokenOneStopped) {
+    const WebClientConfig impatient{.timeoutSeconds = 0.3};  // a pack takes about 0.5 s below
+    server.setLink(Link{.chunk = 128, .gap = std::chrono::milliseconds(10)});
+    {
+        Device d(server.url(), cache.path(), impatient, 0.2);
+        d.prepare();
+        auto r = d.wait(d.content.downloadDependencies("prefab").completion());
+        ASSERT_TRUE(r) << r.error().message;
+        EXPECT_TRUE(d.wait(d.content.instantiate(*d.content.locate("PLY_B"))));
+    }
+
+    TempDir fresh;
+    const size_t requestsBefore = server.ranges("characters.pack").size();
+    const size_t sentBefore = server.sent("characters.pack");
+    server.setLink(Link{.chunk = 128, .gap = std::chrono::milliseconds(2), .cutAfter = 1536});
+    Device d(server.url(), fresh.path(), impatient, 0.2);
+    d.prepare();
+    std::vector<std::string> errors;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        DownloadOperation op = d.content.downloadDependencies("prefab");
+        auto r = d.wait(op.completion());
+        if (r) break;
+        errors.push_back(op.error());
+    }
+    ASSERT_EQ(d.size("prefab"), 0) << "never arrived";
+    const size_t characters = static_cast<size_t>(packSize("characters"));
+    ASSERT_GT(characters, 3072u) << "the pack must need three answers";
+    ASSERT_FALSE(errors.empty());
+    EXPECT_THAT(errors[0], HasSubstr("timed out: nothing arrived for 0.2 s"));
+    EXPECT_THAT(errors[0], HasSubstr("bytes kept; the next download resumes there"));
+    const auto ranges = server.ranges("characters.pack");
+    EXPECT_THAT(std::vector<std::string>(ranges.begin() + static_cast<std::ptrdiff_t>(requestsBefore), ranges.end()),
+                ElementsAre("", "bytes=1536-", "bytes=3072-"));
+    EXPECT_EQ(server.sent("characters.pack") - sentBefore, characters) << "bytes crossed the link twice";
+    EXPECT_EQ(readFile(fresh / (catalogue.pack("characters")->sha256 + ".pack")), readFile(out / "characters.pack"));
+    EXPECT_TRUE(d.wait(d.content.instantiate(*d.content.locate("PLY_B"))));
 }
 
 }  // namespace

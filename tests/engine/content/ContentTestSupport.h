@@ -1,8 +1,11 @@
 #pragma once
 // Shared by the content tests: component types with every field kind, a text asset
-// kind, throw-away folders and a small authored content folder.
+// kind, throw-away folders, a small authored content folder and a hostile pack.
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -10,6 +13,7 @@
 #include <unistd.h>
 
 #include "engine/content/AssetRef.h"
+#include "engine/content/Pack.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 
@@ -91,6 +95,21 @@ inline std::string readFile(const std::filesystem::path& path) {
 inline std::string simplePrefab(const std::string& name, int id = 0) {
     return R"({"name": ")" + name + R"(", "components": [{"type": "TestMarker", "fields": {"id": )" + std::to_string(id) +
            R"(}}], "children": [{"name": "Body", "transform": {"position": [0, 1, 0]}}]})";
+}
+
+// A pack of one small file whose tar header then claims `claimed` bytes for it
+// (base-256 size field, checksum mended), as a hostile server could craft and list
+// under the matching hash.
+inline std::string packClaiming(uint64_t claimed) {
+    std::string bytes = writePack({{"a.prefab", "{}"}}).value();
+    bytes[124] = static_cast<char>(0x80);
+    for (int i = 0; i < 11; ++i) bytes[135 - i] = static_cast<char>(i < 8 ? (claimed >> (8 * i)) & 0xFF : 0);
+    std::fill(bytes.begin() + 148, bytes.begin() + 156, ' ');
+    unsigned sum = 0;
+    for (int i = 0; i < 512; ++i) sum += static_cast<unsigned char>(bytes[i]);
+    std::snprintf(bytes.data() + 148, 8, "%06o", sum);
+    bytes[155] = ' ';
+    return bytes;
 }
 
 }  // namespace sb::test

@@ -10,11 +10,13 @@
 #include "engine/content/Sha256.h"
 #include "tests/engine/content/ContentTestSupport.h"
 
+
 namespace sb {
 namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using test::packClaiming;
 using test::readFile;
 using test::simplePrefab;
 using test::TempDir;
@@ -49,6 +51,29 @@ TEST(Pack, RefusesDuplicateAndDamagedArchives) {
     ASSERT_FALSE(cut);
     EXPECT_THAT(cut.error().message, HasSubstr("cut.pack"));
     EXPECT_FALSE(readPack("this is not an archive at all, not even close to one", "junk.pack"));
+}
+
+TEST(Pack, RefusesHeadersThatClaimMoreThanThePackHolds) {
+    auto honest = readPack(packClaiming(2), "honest.pack");
+    ASSERT_TRUE(honest) << "the crafted header itself must be readable: " << honest.error().message;
+    std::vector<PackEntry> many;
+    for (size_t i = 0; i <= kMaxPackEntries; ++i) many.push_back({"e" + std::to_string(i), ""});
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"1 TiB entry", packClaiming(uint64_t(1) << 40), "\"a.prefab\" claims 1099511627776 bytes, more than the pack holds"},
+        {"just past the end", packClaiming(4096), "\"a.prefab\" claims 4096 bytes"},
+        {"too many entries", writePack(many).value(), "more than 10000 entries"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto r = readPack(c.bytes, "bad.pack");
+        ASSERT_FALSE(r);
+        EXPECT_THAT(r.error().message, HasSubstr("bad.pack: " + c.expected));
+    }
 }
 
 class ContentBuild : public ::testing::Test {
@@ -158,6 +183,10 @@ INSTANTIATE_TEST_SUITE_P(
                      R"({"format": 1, "version": "v", "packs": [{"name": "p", "file": "../p.pack", "size": 1, "sha256": ")" + kSha +
                          R"("}], "assets": []})",
                      "packs[0]: \"file\" must be a plain file name"},
+        BadCatalogue{"pack over the cap",
+                     R"({"format": 1, "version": "v", "packs": [{"name": "p", "file": "p.pack", "size": 268435457, "sha256": ")" + kSha +
+                         R"("}], "assets": []})",
+                     "packs[0]: \"size\" is over the 256 MiB"},
         BadCatalogue{"unlisted pack",
                      R"({"format": 1, "version": "v", "packs": [], "assets": [{"key": "A", "pack": "q", "path": "A.prefab"}]})",
                      "assets[0]: the pack \"q\" is not listed"}),
