@@ -6,6 +6,7 @@
 
 #include <httplib.h>  // built with TLS support (CPPHTTPLIB_OPENSSL_SUPPORT from pkg-config)
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -241,9 +242,26 @@ sb::Result<void> GameServer::start() {
             res.set_content(R"({"code":404,"message":"no such content"})", "application/json");
             return;
         }
-        std::ifstream in(*file, std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        res.set_content(std::move(bytes), contentTypeOf(*file));
+        // Streamed a piece at a time: packs may be large and many download at once.
+        // The provider must be copyable, so the open file is shared by its copies.
+        std::error_code ec;
+        const auto size = fs::file_size(*file, ec);
+        auto in = std::make_shared<std::ifstream>(*file, std::ios::binary);
+        if (ec || !*in) {
+            res.status = 404;
+            res.set_content(R"({"code":404,"message":"no such content"})", "application/json");
+            return;
+        }
+        res.set_content_provider(
+            static_cast<size_t>(size), contentTypeOf(*file),
+            [in](size_t offset, size_t length, httplib::DataSink& sink) {
+                std::array<char, 64 * 1024> piece;
+                in->seekg(static_cast<std::streamoff>(offset));
+                in->read(piece.data(), static_cast<std::streamsize>(std::min(length, piece.size())));
+                const std::streamsize got = in->gcount();
+                if (got <= 0) return false;  // the file shrank under us: the connection is cut
+                return sink.write(piece.data(), static_cast<size_t>(got));
+            });
     });
 
     http.set_exception_handler([](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {

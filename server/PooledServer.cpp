@@ -211,6 +211,8 @@ sb::Result<int> PooledServer::bind(const std::string& host, int port) {
     }
     freeaddrinfo(found);
     if (m_listen < 0) return sb::Error{"cannot listen on " + where + " (" + why + ")"};
+    // The library streams a reply only while it believes it listens.
+    svr_sock_ = m_listen;
     sockaddr_storage addr{};
     socklen_t len = sizeof(addr);
     getsockname(m_listen, reinterpret_cast<sockaddr*>(&addr), &len);
@@ -239,6 +241,7 @@ void PooledServer::stopServing() {
     if (!m_serving) return;
     m_serving = false;
     m_stopping = true;
+    svr_sock_ = INVALID_SOCKET;  // a download being streamed ends here (it can resume by range)
     const uint64_t one = 1;
     [[maybe_unused]] auto ignored = ::write(m_wake, &one, sizeof(one));
     m_reader.join();

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace server::test {
 namespace {
@@ -67,6 +68,54 @@ TEST_F(ProgramTest, ServingNeedsAnApiKeyFromAFileOrTheEnvironmentAndNeverLogsIt)
     EXPECT_NE(log.find("cid=70003 -> 401"), std::string::npos);
     EXPECT_EQ(log.find(key), std::string::npos);
     EXPECT_EQ(readAll(dir / "out.txt").find(key), std::string::npos);
+}
+
+// The peak memory of the server process, from the kernel's count; 0 when unknown.
+size_t peakResidentBytes(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::stoull(line.substr(6)) * 1024;
+    }
+    return 0;
+}
+
+// Large packs are streamed: parallel downloads of a file far larger than the bound
+// must not take the server near the file's size.
+TEST_F(ProgramTest, ContentDownloadsAreStreamedNotHeldInMemory) {
+    const size_t packSize = 256u << 20;
+    fs::create_directories(dir / "content");
+    {
+        std::ofstream pack(dir / "content" / "big.pack", std::ios::binary);  // sparse: cheap to make
+        pack.seekp(static_cast<std::streamoff>(packSize - 1));
+        pack.put('!');
+    }
+    const int port = freeLocalPort();
+    auto args = serveArgs(port);
+    args.insert(args.end(), {"--content", (dir / "content").string()});
+    ServerProcess server(args, dir / "out.txt", {{"SUNBUN_API_KEY", ServerHarness::kApiKey}});
+    ASSERT_TRUE(waitUntilServing(port));
+    std::vector<size_t> received(2, 0);
+    std::vector<char> lastByte(2, 0);
+    std::vector<std::thread> downloads;
+    for (size_t i = 0; i < received.size(); ++i) {
+        downloads.emplace_back([&, i] {
+            httplib::Client client("127.0.0.1", port);
+            client.set_read_timeout(30, 0);
+            client.Get("/content/big.pack", [&](const char* data, size_t size) {
+                received[i] += size;
+                lastByte[i] = data[size - 1];
+                return true;
+            });
+        });
+    }
+    for (auto& d : downloads) d.join();
+    for (size_t i = 0; i < received.size(); ++i) {
+        EXPECT_EQ(received[i], packSize);
+        EXPECT_EQ(lastByte[i], '!');
+    }
+    const size_t peak = peakResidentBytes(server.pid());
+    ASSERT_GT(peak, 0u);
+    EXPECT_LT(peak, packSize / 2) << "peak resident memory while serving two downloads of " << packSize << " bytes";
 }
 
 // Key files are owner-only, like the game's own: one that others may read is refused

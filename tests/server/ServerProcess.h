@@ -79,6 +79,8 @@ public:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
+    pid_t pid() const { return m_pid; }
+
 private:
     pid_t m_pid = -1;
 };
