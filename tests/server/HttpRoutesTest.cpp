@@ -83,6 +83,15 @@ TEST_F(ContentTest, ServesTheFilesOfTheFolderByteForByte) {
     EXPECT_EQ(h->get("/content/packs").status, 404) << "folders are not listed";
 }
 
+// A download cut short resumes from where it stopped.
+TEST_F(ContentTest, ARangeResumesADownload) {
+    httplib::Client client("127.0.0.1", h->port());
+    auto rest = client.Get("/content/packs/prefab.pack", {{"Range", "bytes=3-"}});
+    ASSERT_TRUE(rest);
+    EXPECT_EQ(rest->status, 206);
+    EXPECT_EQ(rest->body, "pack");
+}
+
 TEST_F(ContentTest, PathsLeavingTheFolderAreRefused) {
     for (const char* path : {"/content/../secret.txt", "/content/packs/../../secret.txt", "/content/%2e%2e/secret.txt",
                              "/content/..%2fsecret.txt", "/content//etc/passwd", "/content/link.txt",
