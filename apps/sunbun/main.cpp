@@ -318,6 +318,10 @@ sb::Result<Services> readServices(const Options& opt, const nlohmann::ordered_js
         auto key = sb::readSecretFile(apiKeyFile, "API key file");
         if (!key) return key.error();
         s.context.api.apiKey = *key;
+    } else if (!s.context.api.baseUrl.empty()) {
+        // Without a key every request would be refused, long after the start.
+        return sb::Error{"the game server's API address is set but no API key file; set \"apiKeyFile\" in " +
+                         file.string() + " or give --api-key-file"};
     }
     s.context.dataFolder = paths.dataDir.string();
     if (!s.signIn.identityUrl.empty() && !s.signIn.email.empty()) {
@@ -329,7 +333,7 @@ sb::Result<Services> readServices(const Options& opt, const nlohmann::ordered_js
             const auto kept = paths.persistentFile("secrets/password");
             if (std::filesystem::exists(kept)) {
                 auto password = sb::readSecretFile(kept, "kept password file");
-                if (!password) return password.error();
+                if (!password) return sb::Error{password.error().message + " (or remove it to be asked again)"};
                 s.signIn.password = *password;
             } else if (std::string asked = askPassword(s.signIn.email); !asked.empty()) {
                 if (auto r = sb::writeSecretFile(kept, asked); !r) return r.error();
