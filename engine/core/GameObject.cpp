@@ -37,6 +37,7 @@ void GameObject::setLayer(int layer) {
                    std::to_string(m_layer));
         return;
     }
+    if (layer != m_layer) ++s_layerChanges;
     m_layer = layer;
 }
 
@@ -163,8 +164,10 @@ void GameObject::reparent(GameObject* newParent, bool worldPositionStays) {
         return;
     }
 
+    m_transform.noteParentChange();  // the old ancestors lose a descendant
     m_parent = newParent;
     m_transform.m_parent = newParent ? &newParent->m_transform : nullptr;
+    m_transform.noteParentChange();  // the new ones gain one
     if (newParent) {
         newParent->m_children.push_back(std::move(self));
         setSceneRecursive(newParent->m_scene);

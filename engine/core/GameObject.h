@@ -36,6 +36,9 @@ public:
     bool compareTag(std::string_view tag) const { return m_tag == tag; }
     int layer() const { return m_layer; }  // 0..31
     void setLayer(int layer);
+    // How many times any object's layer has changed: readers that cache layers (physics)
+    // look again only when it moved. Main thread only.
+    static uint64_t layerChangeCount() { return s_layerChanges; }
 
     bool activeSelf() const { return m_activeSelf; }
     bool activeInHierarchy() const { return m_activeInHierarchy; }
@@ -132,6 +135,7 @@ private:
     std::string m_name;
     std::string m_tag = "Untagged";
     int m_layer = 0;
+    inline static uint64_t s_layerChanges = 0;
     bool m_activeSelf = true;
     bool m_activeInHierarchy = false;  // becomes true when the World brings it to life
     bool m_template = false;

@@ -49,13 +49,38 @@ glm::quat lookRotation(const glm::vec3& forwardIn, const glm::vec3& upIn) {
     return glm::normalize(glm::quat_cast(glm::mat3(r, u, f)));
 }
 
+namespace {
+uint64_t g_changeStamp = 0;  // main thread only, like every transform
+}  // namespace
+
+uint64_t Transform::changeStampNow() { return g_changeStamp; }
+
+bool Transform::worldPoseChangedSince(uint64_t stamp) const {
+    for (const Transform* t = this; t; t = t->m_parent)
+        if (t->m_poseStamp > stamp || t->m_parentStamp > stamp) return true;
+    return false;
+}
+
+void Transform::stampAncestors(uint64_t stamp) {
+    for (Transform* a = m_parent; a; a = a->m_parent) a->m_belowStamp = stamp;
+}
+
+void Transform::noteParentChange() {
+    m_parentStamp = ++g_changeStamp;
+    stampAncestors(m_parentStamp);
+}
+
 void Transform::markDirty() {
+    m_poseStamp = ++g_changeStamp;
+    stampAncestors(m_poseStamp);
+    markSubtreeDirty();
+}
+
+// The whole subtree, not only until a dirty one: hasChanged is cleared by its readers.
+void Transform::markSubtreeDirty() {
     hasChanged = true;
-    if (m_worldDirty) {
-        // Children are dirty already unless one was read since; walk anyway (cheap, exact).
-    }
     m_worldDirty = true;
-    for (size_t i = 0; i < m_owner.childCount(); ++i) m_owner.child(i)->transform().markDirty();
+    for (size_t i = 0; i < m_owner.childCount(); ++i) m_owner.child(i)->transform().markSubtreeDirty();
 }
 
 void Transform::setLocalPosition(const glm::vec3& p) {

@@ -6,10 +6,12 @@
 // Conventions: x right, y up, z forward (the track runs along +z); angles in
 // degrees; Euler angles apply z, then x, then y (rotation = Ry * Rx * Rz).
 // World values are computed from the parent chain and cached until something in
-// the chain changes.
+// the chain changes. Changes are also stamped (see "change tracking") so that
+// readers such as physics visit only what moved since they last looked.
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -85,10 +87,25 @@ public:
     // Set whenever this transform or one of its ancestors changes; the reader clears it.
     bool hasChanged = true;
 
+    // --- change tracking, for engine readers (physics, culling) ---
+    // Every change takes the next stamp of one counter that only grows; a reader keeps
+    // changeStampNow() from when it last looked and compares. Each change stamps the
+    // transform itself and the descendant stamp of every ancestor, nothing else.
+    static uint64_t changeStampNow();
+    uint64_t poseChangeStamp() const { return m_poseStamp; }      // own local position, rotation or scale
+    uint64_t parentChangeStamp() const { return m_parentStamp; }  // moved under another parent
+    uint64_t descendantChangeStamp() const { return m_belowStamp; }  // either of those strictly below
+    // Whether the world pose may differ from what it was at `stamp`: a change of this
+    // transform or of an ancestor (pose or parent) since.
+    bool worldPoseChangedSince(uint64_t stamp) const;
+
 private:
     friend class GameObject;
     friend class World;
-    void markDirty();
+    void markDirty();          // own local pose changed: stamps, then the cached world values below
+    void markSubtreeDirty();
+    void noteParentChange();   // before and after the parent changes (stamps both ancestor chains)
+    void stampAncestors(uint64_t stamp);
 
     GameObject& m_owner;
     Transform* m_parent = nullptr;  // mirrors the owner's parent object
@@ -97,6 +114,9 @@ private:
     glm::vec3 m_localScale{1.0f};
     mutable glm::mat4 m_world{1.0f};
     mutable bool m_worldDirty = true;
+    uint64_t m_poseStamp = 0;
+    uint64_t m_parentStamp = 0;
+    uint64_t m_belowStamp = 0;
 };
 
 }  // namespace sb

@@ -86,6 +86,7 @@ struct Group {
     glm::quat rot{1, 0, 0, 0};
     glm::vec3 scale{1.0f};
     bool poseKnown = false;
+    uint64_t syncStamp = 0;                 // Transform::changeStampNow() when last carried in
     glm::vec3 velocityBeforeStep{0.0f};     // for the relative velocity of new contacts
 
     btRigidBody* body() const { return static_cast<btRigidBody*>(solid.object.get()); }

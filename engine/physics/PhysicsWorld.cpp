@@ -125,6 +125,8 @@ struct PhysicsWorld::Impl {
     std::unordered_map<const GameObject*, Group*> staticGroups;  // by root object
     std::unordered_map<const GameObject*, Group*> bodyObjects;   // objects carrying a live body
     bool regroupAll = false;
+    bool shapesDirty = false;      // a collider's shape, centre, material or trigger flag changed
+    uint64_t seenLayerChanges = 0;  // GameObject::layerChangeCount() at the last sync
     uint64_t nextId = 1;
     std::vector<std::unique_ptr<btCollisionShape>> retired;  // shapes removed since the last step
     std::vector<TouchPair> prev, cur;
@@ -397,12 +399,26 @@ void PhysicsWorld::Impl::forget(ColliderEntry& e) {
     prev.erase(std::remove_if(prev.begin(), prev.end(), gone), prev.end());
 }
 
-// Carries structure changes and moved transforms into the simulation.
+// Carries structure changes and moved transforms into the simulation. The cost
+// follows what changed: a group is looked into only when its key object (or, for a
+// body, an ancestor) moved, or something below the key changed, since its last sync;
+// a structure change anywhere (a body came or went, a shape or layer changed) checks all.
 void PhysicsWorld::Impl::syncIn() {
+    const uint64_t now = Transform::changeStampNow();
+    const uint64_t layerChanges = GameObject::layerChangeCount();
+    const bool layersChanged = layerChanges != seenLayerChanges;
+    const bool checkAll = regroupAll || shapesDirty || layersChanged;
+    seenLayerChanges = layerChanges;
+    auto changedBelow = [](const Group& g) {
+        const Transform& kt = g.key->transform();
+        return kt.descendantChangeStamp() > g.syncStamp || kt.parentChangeStamp() > g.syncStamp;
+    };
+
     // Colliders whose group may have changed (a body came or went, or they moved
     // to another parent) are placed again.
     scratch.clear();
     for (auto& gp : groups) {
+        if (!checkAll && !changedBelow(*gp)) continue;
         for (Part* p : {&gp->solid, &gp->trigger}) {
             for (ColliderEntry* e : p->children) {
                 bool valid = true;
@@ -415,6 +431,7 @@ void PhysicsWorld::Impl::syncIn() {
         }
     }
     regroupAll = false;
+    shapesDirty = false;
     std::sort(scratch.begin(), scratch.end(), [](auto* a, auto* b) { return a->id < b->id; });
     for (ColliderEntry* e : scratch) unplace(*e);
     if (!scratch.empty()) {
@@ -433,35 +450,54 @@ void PhysicsWorld::Impl::syncIn() {
         }
         ++gi;
         const Transform& kt = g.key->transform();
-        const glm::vec3 pos = kt.position();
-        const glm::quat rot = kt.rotation();
-        const glm::vec3 scale = g.isBody() ? kt.lossyScale() : kt.localScale();
-        const bool moved = !g.poseKnown || pos != g.pos || rot != g.rot;
-        const bool rescaled = g.poseKnown && scale != g.scale;
-        // Children that moved within the group, or whose layer changed.
-        for (Part* p : {&g.solid, &g.trigger}) {
-            bool childMoved = false;
-            for (size_t ci = 0; ci < p->children.size(); ++ci) {
-                ColliderEntry& e = *p->children[ci];
-                const int layer = e.collider->gameObject().layer();
-                if (layer != e.layer) {
-                    e.layer = layer;
-                    p->membershipChanged = true;
+        const bool below = changedBelow(g);
+        const bool keyChanged = !g.poseKnown || kt.worldPoseChangedSince(g.syncStamp);
+        bool moved = false, rescaled = false;
+        if (keyChanged) {
+            const glm::vec3 pos = kt.position();
+            const glm::quat rot = kt.rotation();
+            const glm::vec3 scale = g.isBody() ? kt.lossyScale() : kt.localScale();
+            moved = !g.poseKnown || pos != g.pos || rot != g.rot;
+            rescaled = g.poseKnown && scale != g.scale;
+            if (moved || rescaled) {
+                const btTransform t = poseOf(pos, rot);
+                if (g.solid.object) {
+                    g.solid.object->setWorldTransform(t);
+                    if (g.kind != GroupKind::Kinematic || !g.poseKnown) g.solid.object->setInterpolationWorldTransform(t);
                 }
-                const glm::vec3 oldPos = e.relPos, oldScale = e.relScale;
-                const glm::quat oldRot = e.relRot;
-                computeRelative(e);
-                if (e.relScale != oldScale || rescaled) {
-                    reshape.push_back(&e);  // a new shape: placed again below
-                    continue;
-                }
-                if (e.relPos != oldPos || e.relRot != oldRot) {
-                    p->compound.updateChildTransform(static_cast<int>(ci), childTransform(e), false);
-                    p->aabbDirty = true;
-                    childMoved = true;
-                }
+                g.solid.aabbDirty = true;
+                g.pos = pos;
+                g.rot = rot;
+                g.scale = scale;
+                g.poseKnown = true;
             }
-            if (childMoved && !p->membershipChanged) p->compound.recalculateLocalAabb();
+        }
+        // Children that moved within the group, or whose layer changed.
+        if (below || rescaled || layersChanged || checkAll) {
+            for (Part* p : {&g.solid, &g.trigger}) {
+                bool childMoved = false;
+                for (size_t ci = 0; ci < p->children.size(); ++ci) {
+                    ColliderEntry& e = *p->children[ci];
+                    const int layer = e.collider->gameObject().layer();
+                    if (layer != e.layer) {
+                        e.layer = layer;
+                        p->membershipChanged = true;
+                    }
+                    const glm::vec3 oldPos = e.relPos, oldScale = e.relScale;
+                    const glm::quat oldRot = e.relRot;
+                    computeRelative(e);
+                    if (e.relScale != oldScale || rescaled) {
+                        reshape.push_back(&e);  // a new shape: placed again below
+                        continue;
+                    }
+                    if (e.relPos != oldPos || e.relRot != oldRot) {
+                        p->compound.updateChildTransform(static_cast<int>(ci), childTransform(e), false);
+                        p->aabbDirty = true;
+                        childMoved = true;
+                    }
+                }
+                if (childMoved && !p->membershipChanged) p->compound.recalculateLocalAabb();
+            }
         }
         if (!reshape.empty()) {
             std::sort(reshape.begin(), reshape.end(), [](auto* a, auto* b) { return a->id < b->id; });
@@ -473,18 +509,6 @@ void PhysicsWorld::Impl::syncIn() {
         }
         finishPart(g.solid);
         finishPart(g.trigger);
-        if (moved || rescaled) {
-            const btTransform t = poseOf(pos, rot);
-            if (g.solid.object) {
-                g.solid.object->setWorldTransform(t);
-                if (g.kind != GroupKind::Kinematic || !g.poseKnown) g.solid.object->setInterpolationWorldTransform(t);
-            }
-            g.solid.aabbDirty = true;
-            g.pos = pos;
-            g.rot = rot;
-            g.scale = scale;
-            g.poseKnown = true;
-        }
         if (moved || rescaled || g.kind == GroupKind::Dynamic) {
             g.trigger.object->setWorldTransform(poseOf(g.pos, g.rot));
             g.trigger.aabbDirty = true;
@@ -493,6 +517,7 @@ void PhysicsWorld::Impl::syncIn() {
             if (p->aabbDirty && p->inWorld) world.updateSingleAabb(p->object.get());
             p->aabbDirty = false;
         }
+        g.syncStamp = now;
     }
 }
 
@@ -719,7 +744,9 @@ void PhysicsWorld::removeCollider(Collider& c) {
 }
 
 void PhysicsWorld::colliderChanged(Collider& c) {
-    if (c.m_entry) c.m_entry->shapeDirty = true;
+    if (!c.m_entry) return;
+    c.m_entry->shapeDirty = true;
+    m_impl->shapesDirty = true;
 }
 
 void PhysicsWorld::addBody(Component& owner) {

@@ -63,6 +63,46 @@ TEST_F(PhysicsTest, RaycastFindsChildrenOfAMovedRootWhereTheyAreNow) {
     EXPECT_EQ(hit->rigidbody, nullptr);
 }
 
+TEST_F(PhysicsTest, CollidersFollowMovesDeepInTheTreeParentChangesAndABodysAncestors) {
+    sb::GameObject* rootA = world.createObject("RootA");
+    sb::GameObject* mid = world.createObject("Mid", rootA);
+    sb::GameObject* deep = box("Deep", {0, 0, 0}, {1, 1, 1}, false, mid);
+    sb::GameObject* rootB = world.createObject("RootB");
+    rootB->transform().setPosition({10, 0, 0});
+    sb::GameObject* holder = world.createObject("Holder");
+    sb::GameObject* kin = box("Kinematic", {0, 0, 0}, {1, 1, 1}, false, holder);
+    kin->transform().setLocalPosition({-10, 0, 0});
+    body(kin, 1, false)->setIsKinematic(true);
+    run(1);
+    auto down = [&](float x) {
+        auto hit = physics.raycast({x, 5, 0}, {0, -1, 0}, 10);
+        return hit ? hit->gameObject().name() : std::string("none");
+    };
+    ASSERT_EQ(down(0), "Deep");
+    ASSERT_EQ(down(-10), "Kinematic");
+
+    mid->transform().setLocalPosition({3, 0, 0});  // a grandchild of the root moves along
+    run(1);
+    EXPECT_EQ(down(0), "none");
+    EXPECT_EQ(down(3), "Deep");
+
+    deep->transform().setParent(&rootB->transform(), false);  // now at (10, 0, 0), in RootB's group
+    run(1);
+    EXPECT_EQ(down(3), "none");
+    EXPECT_EQ(down(10), "Deep");
+    rootA->transform().setPosition({0, 0, 20});
+    rootB->transform().setPosition({12, 0, 0});
+    run(1);
+    EXPECT_EQ(down(10), "none");
+    EXPECT_EQ(down(12), "Deep");
+
+    holder->transform().setPosition({0, 0, 0.0f});  // unchanged: nothing moves
+    holder->transform().setPosition({-5, 0, 0});    // the body's parent carries it to x = -15
+    run(1);
+    EXPECT_EQ(down(-10), "none");
+    EXPECT_EQ(down(-15), "Kinematic");
+}
+
 TEST_F(PhysicsTest, ChildrenKeepTheirIdentityWhenASiblingLeavesAndReturns) {
     sb::GameObject* root = world.createObject("Piece");
     std::vector<sb::GameObject*> kids;
