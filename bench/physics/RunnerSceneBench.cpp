@@ -1,9 +1,11 @@
 // The runner-scene workload (a scrolling track of 5 pieces with 255 triggers and one
 // rigid-body player) built from engine objects: piece roots moved by their transform,
 // colliders as children, tags, layers, a Rigidbody, trigger callbacks. Frames run
-// back to back through World::frame with a fixed step of 1/60 s; prints
+// back to back through World::frame with a fixed step of 1/60 s. In the same run,
+// the same scene written directly on Bullet (DirectBulletRunner.cpp); prints
+//   bullet: median_us=… p99_us=… total_ms=… snacks=… hits=…
 //   sunbun: median_us=… p99_us=… total_ms=… snacks=… hits=…
-// Run: build-physics/bench/physics/bench_runner_scene
+// and the ratio of the medians. Run (Release build): bench/physics/bench_runner_scene [--trace]
 
 #include <algorithm>
 #include <chrono>
@@ -16,21 +18,13 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
+#include "bench/physics/RunnerScene.h"
 #include "engine/physics/PhysicsWorld.h"
 
 namespace {
 
-constexpr int kPieces = 5, kObstacles = 20, kSnacks = 30, kFrames = 3600;
-constexpr double kDt = 1.0 / 60.0, kLength = 60.0;
+using namespace runner;
 constexpr int kTrackLayer = 8, kPlayerLayer = 9, kTriggerLayer = 10;
-
-struct Lcg {
-    uint32_t state = 12345;
-    double next() {
-        state = 1664525u * state + 1013904223u;
-        return state / 4294967296.0;
-    }
-};
 
 struct Counters {
     bool trace = false;  // --trace: one line per snack and obstacle contact
@@ -116,14 +110,12 @@ T* addBox(sb::World& w, sb::GameObject* parent, const char* name, glm::vec3 cent
     return c;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+RunResult runSunbun(bool trace) {
     sb::World world;
     world.time().fixedDeltaTime = kDt;
     auto& physics = world.addSubsystem<sb::PhysicsWorld>();
     Counters counters;
-    counters.trace = argc > 1 && std::string(argv[1]) == "--trace";
+    counters.trace = trace;
     world.addSubsystem<StepCounter>(counters);
     physics.setGravity({0, -9.8f, 0});
     for (int a : {kTrackLayer, kPlayerLayer, kTriggerLayer})
@@ -177,25 +169,33 @@ int main(int argc, char** argv) {
 
     world.frame(0);  // no time passes: components start, so frame 0 below runs every step
 
-    using Clock = std::chrono::steady_clock;
-    std::vector<Clock::time_point> stamps(kFrames + 1);
+    RunResult result;
     for (int f = 0; f < kFrames; ++f) {
-        stamps[f] = Clock::now();
+        result.stamps[f] = Clock::now();
         world.frame(kDt);
     }
-    stamps[kFrames] = Clock::now();
-
-    std::vector<double> us(kFrames);
-    for (int f = 0; f < kFrames; ++f)
-        us[f] = std::chrono::duration<double, std::micro>(stamps[f + 1] - stamps[f]).count();
-    const double totalMs = std::chrono::duration<double, std::milli>(stamps[kFrames] - stamps[0]).count();
-    std::sort(us.begin(), us.end());
-    const int p99 = (99 * kFrames + 99) / 100 - 1;
+    result.stamps[kFrames] = Clock::now();
+    result.snacks = counters.snacks;
+    result.hits = counters.hits;
+    result.ends = counters.ends;
+    result.recycles = counters.recycles;
     const glm::vec3 pp = player->transform().position();
     std::printf("sunbun-detail: steps=%llu recycles=%d ends=%d player=(%.2f,%.2f,%.2f)\n",
                 static_cast<unsigned long long>(physics.stepCount()), counters.recycles, counters.ends, pp.x, pp.y,
                 pp.z);
-    std::printf("sunbun: median_us=%.1f p99_us=%.1f total_ms=%.1f snacks=%d hits=%d\n", us[kFrames / 2], us[p99],
-                totalMs, counters.snacks, counters.hits);
+    return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const bool trace = argc > 1 && std::string(argv[1]) == "--trace";
+    const RunResult bullet = runDirectBullet();
+    std::printf("bullet-detail: recycles=%d ends=%d\n", bullet.recycles, bullet.ends);
+    const RunResult sunbun = runSunbun(trace);
+    bullet.print("bullet");
+    sunbun.print("sunbun");
+    std::printf("sunbun/bullet: median %.1f us / %.1f us = %.2fx\n", sunbun.medianUs(), bullet.medianUs(),
+                sunbun.medianUs() / bullet.medianUs());
     return 0;
 }
