@@ -83,6 +83,11 @@ sb::Result<std::string> decodeProgressRecord(std::string_view base64) {
     if (!record) return record.error();
     const game::PlayerData& p = *record;
     if (!listLength(p.UserCharacter, 6)) return sb::Error{"save_data: UserCharacter must hold 6 entries"};
+    for (const auto& character : *p.UserCharacter) {
+        if (character.Level < 0 || character.Level > 20) {
+            return sb::Error{"save_data: a character's Level must be 0 to 20 (its owned cards)"};
+        }
+    }
     if (!listLength(p.UserPowerups, 10)) return sb::Error{"save_data: UserPowerups must hold 10 entries"};
     if (!listLength(p.UserTools, 26)) return sb::Error{"save_data: UserTools must hold 26 entries"};
     if (!listLength(p.AreaUnlock, 3) || !allFlags(*p.AreaUnlock)) {

@@ -246,8 +246,12 @@ TEST_P(GameApiTest, BadFieldValuesAre422WithAReasonAndChangeNothing) {
     // Progress records that are not the game's record.
     game::PlayerData shortLists(0);
     shortLists.Collections->Character.resize(119);
+    game::PlayerData negativeLevel(0), levelTooHigh(0);
+    (*negativeLevel.UserCharacter)[2].Level = -1;
+    (*levelTooHigh.UserCharacter)[0].Level = 21;
     for (const std::string& bad : {std::string("not base64!"), base64Encode("[1,2,3]"),
-                                   base64Encode(game::toJson(shortLists)), std::string()}) {
+                                   base64Encode(game::toJson(shortLists)), base64Encode(game::toJson(negativeLevel)),
+                                   base64Encode(game::toJson(levelTooHigh)), std::string()}) {
         EXPECT_EQ(save(l, bad).status, 422);
     }
     // Names, including SQL metacharacters, are values and never statements.
