@@ -301,7 +301,11 @@ void PooledServer::readLoop() {
 void PooledServer::accept() {
     for (;;) {
         const int fd = accept4(m_listen, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0) return;  // EAGAIN, or out of descriptors: retried at the next wake
+        if (fd < 0) {
+            // Out of descriptors: the listener stays readable, so pause instead of spinning.
+            if (errno == EMFILE || errno == ENFILE) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            return;
+        }
         if (m_open.load() >= m_limits.maxConnections) {
             ::close(fd);
             continue;
@@ -363,17 +367,43 @@ void PooledServer::receive(std::unique_ptr<Connection>& slot) {
     }
 }
 
-// Whether the buffer holds a whole request for a worker: the head, and the body
-// when its length is declared and within the limit. A chunked body, one over the
-// limit (refused by its declared length) or one awaited after "100-continue" is
-// read by the worker, under the same deadline.
+namespace {
+
+// Whether a chunked body starting at `from` has fully arrived, or has grown past
+// `limit` (then the worker refuses it): the framing is only walked, never decoded.
+bool chunkedBodyDone(const std::string& buffer, size_t from, size_t limit) {
+    size_t at = from, body = 0;
+    for (;;) {
+        const size_t eol = buffer.find("\r\n", at);
+        if (eol == std::string::npos) return buffer.size() - from > limit;
+        char* rest = nullptr;
+        const unsigned long long size = std::strtoull(buffer.c_str() + at, &rest, 16);
+        if (rest == buffer.c_str() + at) return true;  // malformed: the worker answers 400
+        if (size == 0) {  // the last chunk: done at the blank line after any trailers
+            const size_t trailers = eol + 2;
+            if (buffer.compare(trailers, 2, "\r\n") == 0) return true;
+            return buffer.find("\r\n\r\n", trailers) != std::string::npos || buffer.size() - from > limit;
+        }
+        body += size;
+        if (body > limit) return true;
+        at = eol + 2 + size + 2;
+        if (at > buffer.size()) return false;
+    }
+}
+
+}  // namespace
+
+// Whether the buffer holds a whole request for a worker: the head and its body (by
+// declared length or chunked), or enough to refuse it (a body past the limit). One
+// awaited after "100-continue" is read by the worker, under the same deadline.
 bool PooledServer::complete(const Connection& c) const {
     size_t start = 0;
     while (start + 1 < c.buffer.size() && c.buffer[start] == '\r' && c.buffer[start + 1] == '\n') start += 2;
     const size_t end = c.buffer.find("\r\n\r\n", start);
     if (end == std::string::npos) return false;
     const std::string head = c.buffer.substr(start, end + 4 - start);
-    if (!headerIn(head, "Transfer-Encoding").empty() || !headerIn(head, "Expect").empty()) return true;
+    if (!headerIn(head, "Expect").empty()) return true;
+    if (!headerIn(head, "Transfer-Encoding").empty()) return chunkedBodyDone(c.buffer, end + 4, m_limits.maxBodyBytes);
     const std::string length = headerIn(head, "Content-Length");
     if (length.empty()) return true;
     char* rest = nullptr;

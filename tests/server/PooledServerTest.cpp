@@ -57,17 +57,22 @@ bool versionAnswered(int port) {
     return res && res->status == 200;
 }
 
-// Clients that send a request a header line at a time, never finishing it, for `span`.
+// Clients that send a request a piece at a time, never finishing it, for `span`:
+// header lines, or the chunks of a body.
 class Tricklers {
 public:
-    Tricklers(int port, int count, std::chrono::milliseconds span) {
+    enum Kind { Headers, ChunkedBody };
+    Tricklers(int port, int count, std::chrono::milliseconds span, Kind kind = Headers) {
         for (int i = 0; i < count; ++i) m_fds.push_back(connectTo(port));
-        m_thread = std::thread([this, span] {
+        m_thread = std::thread([this, span, kind] {
             const auto until = std::chrono::steady_clock::now() + span;
-            for (int fd : m_fds) send(fd, "GET /koruma/version.txt HTTP/1.1\r\n", 34, MSG_NOSIGNAL);
+            const std::string head = kind == Headers ? "GET /koruma/version.txt HTTP/1.1\r\n"
+                                                     : "POST /koruma/API/ HTTP/1.1\r\nTransfer-Encoding: chunked\r\n"
+                                                       "Content-Type: application/x-www-form-urlencoded\r\n\r\n";
+            for (int fd : m_fds) send(fd, head.data(), head.size(), MSG_NOSIGNAL);
             for (int line = 0; std::chrono::steady_clock::now() < until; ++line) {
-                const std::string header = "X-Slow-" + std::to_string(line) + ": 1\r\n";
-                for (int fd : m_fds) send(fd, header.data(), header.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+                const std::string piece = kind == Headers ? "X-Slow-" + std::to_string(line) + ": 1\r\n" : "1\r\na\r\n";
+                for (int fd : m_fds) send(fd, piece.data(), piece.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
                 std::this_thread::sleep_for(100ms);
             }
             m_done = true;
@@ -95,13 +100,15 @@ TEST(PooledServerTest, SlowClientsNeitherStarveOthersNorDelayTheStop) {
     ServerHarness h(Backend::Sqlite, shortTimeouts);
     ASSERT_TRUE(h.started());
     {
-        Tricklers slow(h.port(), 40, 1500ms);
+        Tricklers headers(h.port(), 20, 1500ms, Tricklers::Headers);
+        Tricklers bodies(h.port(), 20, 1500ms, Tricklers::ChunkedBody);
         std::this_thread::sleep_for(50ms);
         int answered = 0;
         for (int i = 0; i < 10; ++i) answered += versionAnswered(h.port());
-        EXPECT_EQ(answered, 10) << "two request threads, forty clients trickling headers";
-        EXPECT_EQ(slow.closedWithin(1000ms), 40) << "each is cut at its request time-out";
-        EXPECT_FALSE(slow.done());
+        EXPECT_EQ(answered, 10) << "two request threads, forty clients trickling headers or bodies";
+        EXPECT_EQ(headers.closedWithin(1000ms), 20) << "each is cut at its request time-out";
+        EXPECT_EQ(bodies.closedWithin(1000ms), 20);
+        EXPECT_FALSE(headers.done());
     }
     // Idle keep-alive connections and half-sent requests do not hold the stop up: it
     // ends while the trickling clients are still at it.
@@ -191,6 +198,13 @@ TEST(PooledServerTest, ABodyOverTheLimitIsRefusedWhileItArrives) {
         EXPECT_LT(u.sent, 8u << 20) << "the server read on to the end before refusing";
     }
     EXPECT_EQ(h.get("/koruma/version.txt").status, 200);
+    // A chunked form within the limit is read whole and answered.
+    const std::string form = "cid=10002&name=Chunky";
+    Upload ok = upload(h.port(), post + "Transfer-Encoding: chunked\r\n\r\n" + "5\r\n" + form.substr(0, 5) + "\r\n" +
+                                     "10\r\n" + form.substr(5) + "\r\n0\r\n\r\n" + "GET /koruma/version.txt HTTP/1.1\r\nConnection: close\r\n\r\n",
+                         0, false);
+    EXPECT_EQ(ok.reply.rfind("HTTP/1.1 200", 0), 0u) << ok.reply;
+    EXPECT_NE(ok.reply.find("1.0.0"), std::string::npos) << "the request after it on the same connection";
 }
 
 // A form is refused by the one body limit, not by a smaller one of the HTTP library.
