@@ -22,6 +22,7 @@ thread_local bool t_closeAfterReply = false;
 
 constexpr size_t kKeepAliveRequests = 10000;
 constexpr std::chrono::milliseconds kDrainTime{1000};  // reading what follows a refused body
+constexpr std::chrono::microseconds kLinger{1000};      // waiting on a worker for the next request
 
 int remainingMs(std::chrono::steady_clock::time_point deadline) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -441,30 +442,62 @@ void PooledServer::workLoop() {
 }
 
 void PooledServer::answer(std::unique_ptr<Connection> c) {
-    t_closeAfterReply = false;
-    const bool lastOne = m_stopping || ++c->requests >= kKeepAliveRequests;
-    bool clientCloses = false;
-    // Head, body within the limit, and what httplib reads to skip a refused body.
-    RequestStream stream(*c, m_limits.writeTimeout, m_limits.maxHeadBytes + m_limits.maxBodyBytes);
-    const bool answered = process_request(stream, lastOne, clientCloses, nullptr);
-    if (answered && !stream.readFailed() && !stream.writeFailed() && !lastOne && !clientCloses &&
-        !t_closeAfterReply) {
-        c->buffer = stream.leftover();
-        c->state = c->buffer.empty() ? Connection::State::Idle : Connection::State::Reading;
-        c->deadline = Clock::now() + (c->buffer.empty() ? m_limits.keepAliveTimeout : m_limits.requestTimeout);
-        return giveBack(std::move(c));
+    for (;;) {
+        t_closeAfterReply = false;
+        const bool lastOne = m_stopping || ++c->requests >= kKeepAliveRequests;
+        bool clientCloses = false;
+        // Head, body within the limit, and what httplib reads to skip a refused body.
+        RequestStream stream(*c, m_limits.writeTimeout, m_limits.maxHeadBytes + m_limits.maxBodyBytes);
+        const bool answered = process_request(stream, lastOne, clientCloses, nullptr);
+        if (answered && !stream.readFailed() && !stream.writeFailed() && !lastOne && !clientCloses &&
+            !t_closeAfterReply) {
+            c->buffer = stream.leftover();
+            c->state = c->buffer.empty() ? Connection::State::Idle : Connection::State::Reading;
+            c->deadline = Clock::now() + (c->buffer.empty() ? m_limits.keepAliveTimeout : m_limits.requestTimeout);
+            if (nextRequestSoon(*c)) continue;
+            return giveBack(std::move(c));
+        }
+        if (!stream.writeFailed() && (stream.readFailed() || t_closeAfterReply)) {
+            // The rest of a refused body may still be on its way: closing now would reset
+            // the connection and could discard the reply before the client reads it.
+            ::shutdown(c->fd, SHUT_WR);
+            c->buffer.clear();
+            c->state = Connection::State::Draining;
+            c->deadline = Clock::now() + kDrainTime;
+            return giveBack(std::move(c));
+        }
+        ::close(c->fd);
+        --m_open;
+        return;
     }
-    if (!stream.writeFailed() && (stream.readFailed() || t_closeAfterReply)) {
-        // The rest of a refused body may still be on its way: closing now would reset
-        // the connection and could discard the reply before the client reads it.
-        ::shutdown(c->fd, SHUT_WR);
-        c->buffer.clear();
-        c->state = Connection::State::Draining;
-        c->deadline = Clock::now() + kDrainTime;
-        return giveBack(std::move(c));
+}
+
+// A client in a hurry sends its next request as soon as it has the reply: waiting a
+// moment for it here saves the trip through the reader. Only while no other request
+// waits for a worker, and never longer than kLinger, so no client holds a worker.
+bool PooledServer::nextRequestSoon(Connection& c) {
+    const auto until = Clock::now() + kLinger;
+    char chunk[16 * 1024];
+    for (;;) {
+        if (complete(c)) return true;
+        {
+            std::lock_guard lock(m_mutex);
+            if (!m_jobs.empty() || m_stopping) return false;
+        }
+        if (c.buffer.size() > m_limits.maxHeadBytes + m_limits.maxBodyBytes) return false;
+        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(until - Clock::now());
+        if (left.count() <= 0) return false;
+        pollfd p{c.fd, POLLIN, 0};
+        timespec wait{0, static_cast<long>(left.count()) * 1000};
+        if (ppoll(&p, 1, &wait, nullptr) <= 0) return false;
+        const ssize_t n = ::recv(c.fd, chunk, sizeof(chunk), 0);
+        if (n <= 0) return false;  // an end or an error: the reader sees it too and closes
+        if (c.state == Connection::State::Idle) {
+            c.state = Connection::State::Reading;
+            c.deadline = Clock::now() + m_limits.requestTimeout;
+        }
+        c.buffer.append(chunk, static_cast<size_t>(n));
     }
-    ::close(c->fd);
-    --m_open;
 }
 
 void PooledServer::giveBack(std::unique_ptr<Connection> c) {

@@ -72,6 +72,7 @@ private:
     void dispatch(std::unique_ptr<Connection> c);
     void close(std::unique_ptr<Connection> c);
     void answer(std::unique_ptr<Connection> c);
+    bool nextRequestSoon(Connection& c);
     void giveBack(std::unique_ptr<Connection> c);
 
     Limits m_limits;
