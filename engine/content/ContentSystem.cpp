@@ -283,6 +283,12 @@ DownloadOperation ContentSystem::downloadDependencies(std::string_view label) {
 }
 
 void ContentSystem::downloadPack(const CataloguePack& pack, const std::shared_ptr<DownloadOperation::State>& st) {
+    // One transfer per pack: a retry that starts while the last attempt's transfer of
+    // this pack still runs joins it, rather than writing into the same kept part.
+    auto [entry, fresh] = m_downloads.try_emplace(pack.sha256);
+    entry->second.push_back(st);
+    if (!fresh) return;
+
     const std::string url = m_settings.serverUrl + "/" + pack.file;
     const size_t resumeAt = m_partial[pack.sha256].size();
     WebRequestOptions options;
@@ -293,23 +299,41 @@ void ContentSystem::downloadPack(const CataloguePack& pack, const std::shared_pt
     std::weak_ptr<bool> alive = m_alive;
     // The body goes straight into the kept part: what arrives before a stall or a cut
     // is not lost. A 200 is the whole file (a server without ranges): start afresh.
-    options.onBody = [this, alive, st, sha = pack.sha256, limit = static_cast<size_t>(pack.size),
+    options.onBody = [this, alive, sha = pack.sha256, limit = static_cast<size_t>(pack.size),
                       first = true](long status, std::string_view bytes) mutable {
         auto a = alive.lock();
         if (!a || !*a) return false;
         if (status != 200 && status != 206) return true;  // an error page: read and dropped
         std::string& part = m_partial[sha];
+        auto& waiting = m_downloads[sha];
         if (first && status == 200) {
-            st->downloaded -= static_cast<int64_t>(part.size());
+            for (auto& op : waiting) op->downloaded -= static_cast<int64_t>(part.size());
             part.clear();
         }
         first = false;
         if (part.size() + bytes.size() > limit) return false;
         part.append(bytes);
-        st->downloaded += static_cast<int64_t>(bytes.size());
+        for (auto& op : waiting) op->downloaded += static_cast<int64_t>(bytes.size());
         return true;
     };
-    m_web.get(url, options).then([this, alive, st, pack, url, resumeAt](const Result<WebResponse>& r) {
+    // Every operation waiting for the pack learns the outcome; the transfer is over.
+    auto finish = [this](const std::string& sha, const std::optional<std::string>& error) {
+        auto it = m_downloads.find(sha);
+        if (it == m_downloads.end()) return;
+        const auto waiting = std::move(it->second);
+        m_downloads.erase(it);
+        for (const auto& op : waiting) {
+            if (op->done) continue;
+            if (error) {
+                op->fail(*error);
+            } else if (--op->pending == 0) {
+                op->done = true;
+                op->downloaded = op->total;
+                op->source.complete(true);
+            }
+        }
+    };
+    m_web.get(url, options).then([this, alive, pack, url, resumeAt, finish](const Result<WebResponse>& r) {
         auto a = alive.lock();
         if (!a || !*a) return;
         const std::string what = "cannot download pack \"" + pack.name + "\": ";
@@ -319,32 +343,27 @@ void ContentSystem::downloadPack(const CataloguePack& pack, const std::shared_pt
             const std::string resume = kept > 0 ? " (" + std::to_string(kept) + " of " + std::to_string(pack.size) +
                                                       " bytes kept; the next download resumes there)"
                                                 : "";
-            return st->fail(what + r.error().message + resume);
+            return finish(pack.sha256, what + r.error().message + resume);
         }
         if ((r->status != 200 && r->status != 206) || (r->status == 206 && resumeAt == 0)) {
             // A refused range (416) or a vanished pack: what was kept is of no use.
             if (part != m_partial.end()) m_partial.erase(part);
-            return st->fail(what + "HTTP " + std::to_string(r->status) + " from " + url);
+            return finish(pack.sha256, what + "HTTP " + std::to_string(r->status) + " from " + url);
         }
         if (static_cast<int64_t>(kept) != pack.size)
-            return st->fail("pack \"" + pack.name + "\" arrived with " + std::to_string(kept) + " bytes instead of " +
-                            std::to_string(pack.size) + " (cut short; the next download resumes)");
+            return finish(pack.sha256, "pack \"" + pack.name + "\" arrived with " + std::to_string(kept) +
+                                           " bytes instead of " + std::to_string(pack.size) +
+                                           " (cut short; the next download resumes)");
         std::string body = std::move(part->second);
         m_partial.erase(part);
         // Hash and write on the worker; the outcome comes back through pump(). A
         // good pack is kept even when another one failed: the retry skips it. A
         // damaged one is dropped whole: the retry starts from nothing.
-        runOnWorker([this, st, pack, body = std::move(body), cache = m_cache]() {
+        runOnWorker([this, pack, finish, body = std::move(body), cache = m_cache]() {
             Result<void> stored = cache.store(pack, body);
-            m_completions.post([this, st, pack, stored]() {
+            m_completions.post([this, pack, finish, stored]() {
                 if (stored) m_verified.insert(pack.sha256);
-                if (st->done) return;
-                if (!stored) return st->fail(stored.error().message);
-                if (--st->pending == 0) {
-                    st->done = true;
-                    st->downloaded = st->total;
-                    st->source.complete(true);
-                }
+                finish(pack.sha256, stored ? std::nullopt : std::optional<std::string>(stored.error().message));
             });
         });
     });

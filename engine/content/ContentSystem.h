@@ -184,6 +184,8 @@ private:
     std::map<std::string, std::unique_ptr<LoadedPack>> m_packs;
     std::set<std::string> m_verified;              // sha256 of cached packs whose hash was checked this session
     std::map<std::string, std::string> m_partial;  // by sha256: the bytes of a broken-off download, to resume
+    // By sha256: the operations waiting for a pack transfer in flight (one transfer per pack).
+    std::map<std::string, std::vector<std::shared_ptr<DownloadOperation::State>>> m_downloads;
     struct Instance {
         Ref<GameObject> object;
         AssetKey asset;

@@ -541,5 +541,27 @@ TEST_F(ContentSystemTest, PacksArriveOverASlowLinkAndResumeWhereABrokenOneStoppe
     EXPECT_TRUE(d.wait(d.content.instantiate(*d.content.locate("PLY_B"))));
 }
 
+// A retry that starts while the last attempt's transfer of a pack still runs (the
+// hub retries 3 s after any pack failed) joins that transfer: two transfers writing
+// one kept part gave a damaged pack, over and over on a slow link.
+TEST_F(ContentSystemTest, ADownloadStartedWhileAPackIsOnItsWayJoinsItsTransfer) {
+    server.setLink(Link{.chunk = 128, .gap = std::chrono::milliseconds(5)});
+    Device d(server.url(), cache.path(), {}, 0.5);
+    d.prepare();
+    DownloadOperation first = d.content.downloadDependencies("prefab");
+    for (int i = 0; i < 500 && first.downloadedBytes() == 0; ++i) d.frame();
+    ASSERT_GT(first.downloadedBytes(), 0);
+    ASSERT_FALSE(first.done());
+    DownloadOperation second = d.content.downloadDependencies("prefab");
+    auto a = d.wait(first.completion());
+    auto b = d.wait(second.completion());
+    ASSERT_TRUE(a) << a.error().message;
+    ASSERT_TRUE(b) << b.error().message;
+    EXPECT_FLOAT_EQ(second.percentComplete(), 1.0f);
+    EXPECT_EQ(server.hits("characters.pack"), 1);
+    EXPECT_EQ(server.hits("world.pack"), 1);
+    EXPECT_EQ(d.size("prefab"), 0);
+}
+
 }  // namespace
 }  // namespace sb
