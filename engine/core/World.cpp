@@ -390,6 +390,12 @@ void World::runDestroys() {
 
 void World::dontDestroyOnLoad(GameObject* object) {
     if (!object || object->m_template) return;
+    if (m_building && object->m_scene == m_active.get()) {
+        // Kept by a scene builder: it wakes with its scene, in hierarchy order, and
+        // moves to the kept objects once the scene has woken.
+        m_keptWhileBuilding.emplace_back(object);
+        return;
+    }
     GameObject* root = object;
     while (root->m_parent) root = root->m_parent;
     if (root->m_scene == m_persistent.get()) return;
@@ -480,6 +486,10 @@ void World::performSceneLoad(int buildIndex) {
     for (auto& r : m_active->m_roots) roots.emplace_back(r.get());
     for (auto& root : roots)
         if (GameObject* r = root.get(); r && !r->m_alive) bringToLife(*r);
+    auto kept = std::move(m_keptWhileBuilding);
+    m_keptWhileBuilding.clear();
+    for (auto& object : kept)
+        if (object) dontDestroyOnLoad(object.get());
     auto listeners = m_sceneLoaded;  // snapshot: listeners may add or remove listeners
     for (auto& [id, fn] : listeners) fn(*m_active);
 }

@@ -126,7 +126,8 @@ public:
     // Deferred to the end of the frame (step 7); with a delay, after that many seconds.
     void destroy(GameObject* object, double delaySeconds = 0);
     void destroy(Component* component);
-    // Keeps a root object (or the root of the given object) across scene loads.
+    // Keeps a root object (or the root of the given object) across scene loads. Called
+    // by a scene builder, it takes effect once that scene's objects are awake.
     void dontDestroyOnLoad(GameObject* object);
 
     // Active objects only; by root name or path ("Canvas/Panel").
@@ -237,6 +238,7 @@ private:
     double m_fixedAccumulator = 0;
     bool m_quitRequested = false;
     bool m_building = false;
+    std::vector<Ref<GameObject>> m_keptWhileBuilding;  // dontDestroyOnLoad from a builder, applied after wake-up
     Input m_input;
     Random m_random;
     MainThreadQueue m_mainThread;

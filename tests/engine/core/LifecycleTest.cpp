@@ -1,6 +1,8 @@
 // Lifecycle order of the World's frame, recorded call by call.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -168,6 +170,29 @@ TEST_F(Lifecycle, SceneLoadReplacesObjectsAtEndOfFrameAndKeepsPersistentOnes) {
     EXPECT_EQ(world.find("bootObj"), nullptr);
     EXPECT_NE(world.find("menuObj"), nullptr);
     EXPECT_FALSE(world.loadScene(7)) << "unknown scenes are refused";
+}
+
+TEST_F(Lifecycle, AnObjectKeptByItsSceneBuilderWakesInOrderThenSurvivesTheNextLoad) {
+    world.registerScene(0, "Boot", [this](sb::World& w) {
+        make("first");
+        w.dontDestroyOnLoad(&make("kept")->gameObject());
+        make("last");
+    });
+    world.registerScene(1, "MainMenu", [this](sb::World&) { make("menuObj"); });
+
+    ASSERT_TRUE(world.loadSceneNow(0));
+    EXPECT_EQ(g_calls, (Calls{"first.awake", "first.onEnable", "kept.awake", "kept.onEnable", "last.awake",
+                              "last.onEnable"}));
+    g_calls.clear();
+    world.frame(0.02);
+    EXPECT_NE(std::find(g_calls.begin(), g_calls.end(), "kept.update"), g_calls.end()) << "it takes part in frames";
+
+    ASSERT_TRUE(world.loadScene("MainMenu"));
+    g_calls.clear();
+    world.frame(0.02);
+    EXPECT_NE(world.find("kept"), nullptr);
+    EXPECT_EQ(world.find("first"), nullptr);
+    EXPECT_EQ(std::find(g_calls.begin(), g_calls.end(), "kept.onDestroy"), g_calls.end());
 }
 
 TEST_F(Lifecycle, CallByNameReachesEveryOfferingComponentWithConvertedArgument) {
