@@ -6,7 +6,9 @@
 
 #include <httplib.h>  // built with TLS support (CPPHTTPLIB_OPENSSL_SUPPORT from pkg-config)
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -124,6 +126,7 @@ struct GameServer::Impl {
     std::unique_ptr<Database> db;
     std::unique_ptr<Store> store;
     std::unique_ptr<GameApi> api;
+    std::atomic<int> downloads{0};  // content replies being streamed; outlives http
     std::unique_ptr<httplib::Server> http;
     PooledServer* pooled = nullptr;  // http itself when serving plain HTTP
     std::thread thread;              // the library's own loop, for HTTPS
@@ -235,7 +238,12 @@ sb::Result<void> GameServer::start() {
         res.set_content(body.dump(), "application/json");
     });
     const fs::path contentRoot = m_config.contentDir;
-    http.Get(R"(/content/(.*))", [contentRoot](const httplib::Request& req, httplib::Response& res) {
+    // A download holds a worker for as long as the client takes to read it: past
+    // maxDownloads at once, more are told to come back, so commands keep workers.
+    const int maxDownloads = std::clamp(m_config.maxDownloads, 1, std::max(1, m_config.threads - 1));
+    std::atomic<int>& downloads = m_impl->downloads;
+    http.Get(R"(/content/(.*))", [contentRoot, maxDownloads, &downloads](const httplib::Request& req,
+                                                                         httplib::Response& res) {
         auto file = contentRoot.empty() ? std::nullopt : contentFile(contentRoot, req.matches[1]);
         if (!file) {
             res.status = 404;
@@ -252,6 +260,12 @@ sb::Result<void> GameServer::start() {
             res.set_content(R"({"code":404,"message":"no such content"})", "application/json");
             return;
         }
+        if (downloads.fetch_add(1) >= maxDownloads) {
+            downloads.fetch_sub(1);
+            Reply busy = errorReply(503, "too many downloads at once; try again shortly");
+            busy.retryAfter = 5;
+            return send(res, busy);
+        }
         res.set_content_provider(
             static_cast<size_t>(size), contentTypeOf(*file),
             [in](size_t offset, size_t length, httplib::DataSink& sink) {
@@ -261,7 +275,8 @@ sb::Result<void> GameServer::start() {
                 const std::streamsize got = in->gcount();
                 if (got <= 0) return false;  // the file shrank under us: the connection is cut
                 return sink.write(piece.data(), static_cast<size_t>(got));
-            });
+            },
+            [&downloads](bool) { downloads.fetch_sub(1); });
     });
 
     http.set_exception_handler([](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {

@@ -32,6 +32,7 @@ struct ServerConfig {
     int keepAliveTimeoutMs = 5000;
     int writeTimeoutMs = 10000;     // a reply that makes no progress for this long is dropped
     size_t maxBodyBytes = 256 * 1024;  // one limit for every request body, however encoded
+    int maxDownloads = 16;     // content replies streamed at once (at most threads - 1); more get 503
 
     std::string apiKey;        // required by 70002 and 70003; never logged
     std::string tokenSecret;   // signs ID tokens; never logged

@@ -61,6 +61,8 @@ serve:
   --threads N               request threads; they answer requests that fully arrived (default 32)
   --max-connections N       connections open at once; more are closed at once (default 512)
   --request-timeout SECONDS a request must arrive whole within this of its first byte (default 10)
+  --max-downloads N         content downloads streamed at once, at most threads - 1; more
+                            are answered 503 with Retry-After (default 16)
   --log-file FILE           append log lines to FILE instead of stderr
 
 account add EMAIL:
@@ -247,6 +249,7 @@ int serve(const Args& args) {
     int64_t offsetMinutes = 0, threads = config.threads, lifetime = config.idTokenLifetime;
     int64_t perAccount = config.attemptsPerAccount, perAddress = config.attemptsPerAddress;
     int64_t maxConnections = config.maxConnections, requestTimeout = config.requestTimeoutMs / 1000;
+    int64_t maxDownloads = config.maxDownloads;
     if (!integerFlag(args, "day-offset-minutes", offsetMinutes) || !integerFlag(args, "threads", threads) ||
         !integerFlag(args, "max-run-score", config.maxRunScore) ||
         !integerFlag(args, "max-run-gold", config.maxRunGold) || !integerFlag(args, "token-lifetime", lifetime) ||
@@ -254,13 +257,16 @@ int serve(const Args& args) {
         !integerFlag(args, "attempts-per-address", perAddress) ||
         !integerFlag(args, "attempt-window", config.attemptWindowSeconds) ||
         !integerFlag(args, "max-connections", maxConnections) ||
-        !integerFlag(args, "request-timeout", requestTimeout)) {
+        !integerFlag(args, "request-timeout", requestTimeout) ||
+        !integerFlag(args, "max-downloads", maxDownloads)) {
         return 2;
     }
-    if (maxConnections < 1 || requestTimeout < 1 || requestTimeout > 3600) {
-        std::cerr << "--max-connections must be at least 1 and --request-timeout from 1 to 3600 seconds\n";
+    if (maxConnections < 1 || maxDownloads < 1 || requestTimeout < 1 || requestTimeout > 3600) {
+        std::cerr << "--max-connections and --max-downloads must be at least 1, --request-timeout from 1 to 3600 "
+                     "seconds\n";
         return 2;
     }
+    config.maxDownloads = static_cast<int>(maxDownloads);
     config.maxConnections = static_cast<int>(maxConnections);
     config.requestTimeoutMs = static_cast<int>(requestTimeout * 1000);
     config.dayOffsetSeconds = offsetMinutes * 60;

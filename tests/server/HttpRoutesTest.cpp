@@ -7,6 +7,9 @@
 #include "tests/support/TestCertificate.h"
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <sqlite3.h>
 
 #include <chrono>
@@ -158,6 +161,50 @@ TEST(HttpRoutesTest, RequestLogLinesCarryNoSecrets) {
             EXPECT_EQ(line.find(secret), std::string::npos) << line;
         }
     }
+}
+
+// Clients that ask for a large pack and never read it hold a worker each until the
+// write time-out; past the download limit they are sent away, and commands go on.
+TEST(HttpRoutesTest, StalledDownloadsLeaveWorkersForCommands) {
+    static fs::path root;
+    root = makeTempDir("sunbun-stalled");
+    {
+        std::ofstream pack(root / "big.pack", std::ios::binary);  // sparse
+        pack.seekp((64 << 20) - 1);
+        pack.put('!');
+    }
+    ServerHarness h(Backend::Sqlite, [](ServerConfig& c) {
+        c.contentDir = root.string();
+        c.threads = 2;
+        c.maxDownloads = 1;
+        c.writeTimeoutMs = 10000;
+    });
+    ASSERT_TRUE(h.started());
+    std::vector<int> stalled;
+    for (int i = 0; i < 2; ++i) {
+        stalled.push_back(socket(AF_INET, SOCK_STREAM, 0));
+        int small = 4096;
+        setsockopt(stalled.back(), SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(static_cast<uint16_t>(h.port()));
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(connect(stalled.back(), reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+        const std::string get = "GET /content/big.pack HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+        send(stalled.back(), get.data(), get.size(), MSG_NOSIGNAL);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    httplib::Client client("127.0.0.1", h.port());
+    client.set_read_timeout(1, 0);
+    auto version = client.Get("/koruma/version.txt");
+    ASSERT_TRUE(version) << "both workers held by downloads nobody reads";
+    EXPECT_EQ(version->status, 200);
+    auto busy = client.Get("/content/big.pack", [](const char*, size_t) { return true; });
+    ASSERT_TRUE(busy);
+    EXPECT_EQ(busy->status, 503);
+    EXPECT_EQ(busy->get_header_value("Retry-After"), "5");
+    for (int fd : stalled) close(fd);
+    fs::remove_all(root);
 }
 
 TEST(HttpRoutesTest, APortInUseIsRefused) {

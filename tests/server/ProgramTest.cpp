@@ -42,7 +42,7 @@ TEST_F(ProgramTest, HelpDocumentsEveryFlag) {
     for (const char* flag : {"--listen", "--data", "--content", "--api-key-file", "--db", "--tls-cert", "--tls-key",
                              "--secret-file", "--app-version", "--day-offset-minutes", "--unlock-score",
                              "--max-run-score", "--max-run-gold", "--token-lifetime", "--pbkdf2-iterations",
-                             "--attempts-per-account", "--attempts-per-address", "--attempt-window", "--threads", "--max-connections", "--request-timeout",
+                             "--attempts-per-account", "--attempts-per-address", "--attempt-window", "--threads", "--max-connections", "--request-timeout", "--max-downloads",
                              "--log-file", "SUNBUN_API_KEY", "account add"}) {
         EXPECT_NE(text.find(flag), std::string::npos) << flag;
     }
