@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "engine/content/Sha256.h"
+#include "engine/core/RegularFile.h"
 
 namespace fs = std::filesystem;
 
@@ -37,6 +38,9 @@ Result<void> ContentCache::prepare() const {
     if (ec) return Error{"content cache: cannot create " + m_folder.string() + ": " + ec.message()};
     for (const auto& entry : fs::directory_iterator(m_folder, ec))
         if (entry.path().filename().string().find(kTempMarker) != std::string::npos) fs::remove(entry.path(), ec);
+    const fs::path catalogue = m_folder / "catalogue.json";
+    if (fs::exists(fs::symlink_status(catalogue, ec)) && !fs::is_regular_file(fs::symlink_status(catalogue, ec)))
+        fs::remove_all(catalogue, ec);
     return {};
 }
 
@@ -102,7 +106,13 @@ void ContentCache::remove(const CataloguePack& pack) const {
     fs::remove(packPath(pack), ec);
 }
 
-std::optional<std::string> ContentCache::readCatalogue() const { return readFile(m_folder / "catalogue.json"); }
+std::optional<std::string> ContentCache::readCatalogue() const {
+    // Whatever stands there (a folder, a device, a huge file) is no catalogue: the
+    // next update replaces it.
+    auto text = readRegularFile(m_folder / "catalogue.json", kMaxCatalogueBytes, "content catalogue");
+    if (!text) return std::nullopt;
+    return std::move(*text);
+}
 
 Result<void> ContentCache::writeCatalogue(std::string_view text) const {
     return writeAtomically(m_folder / "catalogue.json", text);

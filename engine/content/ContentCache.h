@@ -6,6 +6,7 @@
 // or wrong pack under a real name. Owned by the content system; its pack functions
 // are safe to call from the content system's worker thread for different packs.
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -21,7 +22,8 @@ public:
     explicit ContentCache(std::filesystem::path folder) : m_folder(std::move(folder)) {}
 
     const std::filesystem::path& folder() const { return m_folder; }
-    // Creates the folder and removes temporary files left by an interrupted download.
+    // Creates the folder and removes temporary files left by an interrupted download,
+    // and anything but a regular file where the catalogue belongs.
     Result<void> prepare() const;
 
     // A pack file of that hash with the listed size is present (the hash itself is
@@ -40,7 +42,9 @@ public:
     // Drops the pack from the cache (one that cannot be read), so it is fetched anew.
     void remove(const CataloguePack& pack) const;
 
-    // The adopted catalogue's text, if there is one.
+    // The largest catalogue kept (and fetched: a longer reply fails).
+    static constexpr size_t kMaxCatalogueBytes = 16u << 20;
+    // The adopted catalogue's text, if there is one and it is a regular file within the cap.
     std::optional<std::string> readCatalogue() const;
     Result<void> writeCatalogue(std::string_view text) const;  // atomic replace
 

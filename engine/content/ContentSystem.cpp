@@ -182,7 +182,9 @@ Async<std::vector<std::string>> ContentSystem::checkForCatalogueUpdates() {
     AsyncSource<std::vector<std::string>> out;
     const std::string url = m_settings.serverUrl + "/catalogue.json";
     std::weak_ptr<bool> alive = m_alive;
-    m_web.get(url).then([this, alive, out, url](const Result<WebResponse>& r) mutable {
+    WebRequestOptions options;
+    options.maxReplyBytes = ContentCache::kMaxCatalogueBytes;
+    m_web.get(url, options).then([this, alive, out, url](const Result<WebResponse>& r) mutable {
         if (!alive.lock() || !*alive.lock()) return;
         if (!r) return out.complete(Error{"cannot fetch the content catalogue: " + r.error().message});
         if (r->status != 200)
@@ -304,16 +306,17 @@ void ContentSystem::downloadPack(const CataloguePack& pack, const std::shared_pt
         auto a = alive.lock();
         if (!a || !*a) return false;
         if (status != 200 && status != 206) return true;  // an error page: read and dropped
+        auto waiting = m_downloads.find(sha);
+        if (waiting == m_downloads.end()) return false;  // not reached: the entry lives as long as the transfer
         std::string& part = m_partial[sha];
-        auto& waiting = m_downloads[sha];
         if (first && status == 200) {
-            for (auto& op : waiting) op->downloaded -= static_cast<int64_t>(part.size());
+            for (auto& op : waiting->second) op->downloaded -= static_cast<int64_t>(part.size());
             part.clear();
         }
         first = false;
         if (part.size() + bytes.size() > limit) return false;
         part.append(bytes);
-        for (auto& op : waiting) op->downloaded += static_cast<int64_t>(bytes.size());
+        for (auto& op : waiting->second) op->downloaded += static_cast<int64_t>(bytes.size());
         return true;
     };
     // Every operation waiting for the pack learns the outcome; the transfer is over.

@@ -418,6 +418,17 @@ TEST_F(ContentSystemTest, AnOfflineStartUsesTheCachedCatalogueAndPacks) {
     EXPECT_TRUE(offline.wait(offline.content.instantiate(*offline.content.locate("PLY_B"))));
 }
 
+// A folder where the kept catalogue belongs is no catalogue (reading it threw): the
+// start goes on as a first start and the update puts the catalogue in its place.
+TEST_F(ContentSystemTest, AFolderInPlaceOfTheKeptCatalogueIsReplacedByTheUpdate) {
+    fs::create_directories(cache / "catalogue.json/inside");
+    Device d(server.url(), cache.path());
+    d.prepare();
+    EXPECT_TRUE(fs::is_regular_file(cache / "catalogue.json"));
+    d.download("prefab");
+    EXPECT_TRUE(d.wait(d.content.instantiate(*d.content.locate("PLY_B"))));
+}
+
 TEST_F(ContentSystemTest, ANewCatalogueOnTheServerIsFoundAndAdopted) {
     Device d(server.url(), cache.path());
     d.prepare();
