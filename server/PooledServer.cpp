@@ -354,11 +354,11 @@ void PooledServer::receive(std::unique_ptr<Connection>& slot) {
         c.buffer.append(chunk, static_cast<size_t>(n));
         if (complete(c)) break;
         if (c.buffer.size() > m_limits.maxHeadBytes && c.buffer.find("\r\n\r\n") == std::string::npos) {
-            static const char kTooLarge[] =
+            static const std::string body = R"({"code":431,"message":"request line and headers too long"})";
+            static const std::string reply =
                 "HTTP/1.1 431 Request Header Fields Too Large\r\nContent-Type: application/json\r\n"
-                "Connection: close\r\nContent-Length: 55\r\n\r\n"
-                R"({"code":431,"message":"request line and headers too long"})";
-            ::send(c.fd, kTooLarge, sizeof(kTooLarge) - 1, MSG_NOSIGNAL);
+                "Connection: close\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+            ::send(c.fd, reply.data(), reply.size(), MSG_NOSIGNAL);
             return close(std::move(slot));
         }
     }

@@ -197,6 +197,14 @@ TEST(PooledServerTest, ABodyOverTheLimitIsRefusedWhileItArrives) {
         EXPECT_NE(u.reply.find(R"("code":413)"), std::string::npos) << u.reply.substr(0, 400);
         EXPECT_LT(u.sent, 8u << 20) << "the server read on to the end before refusing";
     }
+    // Headers without end.
+    Upload head = upload(h.port(), "GET /koruma/version.txt HTTP/1.1\r\nX-Long: " + std::string(20 * 1024, 'h'), 0, false);
+    EXPECT_EQ(head.reply.rfind("HTTP/1.1 431", 0), 0u) << head.reply.substr(0, 200);
+    const size_t json = head.reply.find("\r\n\r\n") + 4;
+    EXPECT_TRUE(nlohmann::json::accept(head.reply.substr(std::min(json, head.reply.size())))) << head.reply;
+    const size_t length = head.reply.find("Content-Length: ");
+    ASSERT_NE(length, std::string::npos);
+    EXPECT_EQ(std::stoul(head.reply.substr(length + 16)), head.reply.size() - json) << "the declared length";
     EXPECT_EQ(h.get("/koruma/version.txt").status, 200);
     // A chunked form within the limit is read whole and answered.
     const std::string form = "cid=10002&name=Chunky";
