@@ -187,8 +187,8 @@ private:
         std::string name;
         SceneBuilder builder;
     };
-    // A delayed call lives in a slot of m_calls until it runs or is cancelled; records
-    // never move once made, and the operation is looked up once, when the call is made.
+    // A delayed call keeps one slot of m_calls until it runs or is cancelled (slots are
+    // reused, never shifted), and its operation is looked up once, when the call is made.
     // Due order is kept by small entries: new ones wait in m_incoming (in invoking
     // order) and are merged into the sorted m_queue at the next step 4, so a frame
     // costs what is due plus what was invoked since, not what is pending.
