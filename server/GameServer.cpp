@@ -184,20 +184,22 @@ sb::Result<void> GameServer::start() {
         m_impl->http = std::move(pooled);
     }
     httplib::Server& http = *m_impl->http;
-    const int threads = std::max(2, m_config.threads);
-    http.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
     const size_t bodyLimit = m_config.maxBodyBytes;
     http.set_payload_max_length(bodyLimit);
-    http.set_keep_alive_max_count(10000);
-    http.set_tcp_nodelay(true);  // small replies must not wait for the peer's delayed ACK
-    http.set_read_timeout(10, 0);
-    // Address reuse lets a restart bind while old connections linger in TIME_WAIT; port
-    // reuse (the library's default) would let a second server share the port, and its
-    // traffic, against another database.
-    http.set_socket_options([](socket_t sock) {
-        int yes = 1;
-        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
-    });
+    if (!m_impl->pooled) {  // the library's own connection loop, for HTTPS
+        const int threads = std::max(2, m_config.threads);
+        http.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
+        http.set_keep_alive_max_count(10000);
+        http.set_tcp_nodelay(true);  // small replies must not wait for the peer's delayed ACK
+        http.set_read_timeout(10, 0);
+        // Address reuse lets a restart bind while old connections linger in TIME_WAIT;
+        // port reuse (the library's default) would let a second server share the port,
+        // and its traffic, against another database.
+        http.set_socket_options([](socket_t sock) {
+            int yes = 1;
+            setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+        });
+    }
 
     GameApi& api = *m_impl->api;
     // Forms are read by the handlers, so that the one body limit holds for every

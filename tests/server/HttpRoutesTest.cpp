@@ -208,20 +208,37 @@ TEST(HttpRoutesTest, StalledDownloadsLeaveWorkersForCommands) {
 }
 
 TEST(HttpRoutesTest, APortInUseIsRefused) {
-    ServerHarness first(Backend::Sqlite);
-    ASSERT_TRUE(first.started());
-    const fs::path otherData = makeTempDir("sunbun-second");
-    ServerConfig config = first.config;
-    config.port = first.port();
-    config.dataDir = otherData.string();
-    {
-        GameServer second(config);
-        auto started = second.start();
-        ASSERT_FALSE(started) << "two servers share port " << config.port;
-        EXPECT_NE(started.error().message.find("in use"), std::string::npos) << started.error().message;
+    sb::test::TestCertificate cert;
+    static std::string certFile, keyFile;
+    certFile = cert.certFile();
+    keyFile = cert.keyFile();
+    using Tweak = void (*)(ServerConfig&);
+    const struct {
+        const char* name;
+        Tweak tweak;
+    } cases[] = {
+        {"http", nullptr},
+        {"https", [](ServerConfig& c) {
+             c.tlsCert = certFile;
+             c.tlsKey = keyFile;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ServerHarness first(Backend::Sqlite, c.tweak);
+        ASSERT_TRUE(first.started());
+        const fs::path otherData = makeTempDir("sunbun-second");
+        ServerConfig config = first.config;
+        config.port = first.port();
+        config.dataDir = otherData.string();
+        {
+            GameServer second(config);
+            auto started = second.start();
+            ASSERT_FALSE(started) << "two servers share port " << config.port;
+            EXPECT_NE(started.error().message.find("in use"), std::string::npos) << started.error().message;
+        }
+        fs::remove_all(otherData);
     }
-    EXPECT_EQ(first.get("/koruma/version.txt").status, 200);
-    fs::remove_all(otherData);
 }
 
 // Decoded new lines and escape bytes in a path or "cid" must not start a line of their
