@@ -106,6 +106,32 @@ void ContentCache::remove(const CataloguePack& pack) const {
     fs::remove(packPath(pack), ec);
 }
 
+namespace {
+fs::path partPath(const fs::path& folder, const CataloguePack& pack) { return folder / (pack.sha256 + ".part"); }
+}  // namespace
+
+std::string ContentCache::readPart(const CataloguePack& pack) const {
+    const fs::path path = partPath(m_folder, pack);
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(path, ec))) return {};
+    auto bytes = pack.size > 0 ? readRegularFile(path, static_cast<size_t>(pack.size) - 1, "partial download")
+                               : Result<std::string>(Error{"empty pack"});
+    if (!bytes) {
+        removePart(pack);
+        return {};
+    }
+    return std::move(*bytes);
+}
+
+Result<void> ContentCache::writePart(const CataloguePack& pack, std::string_view bytes) const {
+    return writeAtomically(partPath(m_folder, pack), bytes);
+}
+
+void ContentCache::removePart(const CataloguePack& pack) const {
+    std::error_code ec;
+    fs::remove_all(partPath(m_folder, pack), ec);
+}
+
 std::optional<std::string> ContentCache::readCatalogue() const {
     // Whatever stands there (a folder, a device, a huge file) is no catalogue: the
     // next update replaces it.

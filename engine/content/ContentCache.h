@@ -3,7 +3,8 @@
 // one file per pack named by its SHA-256 ("<sha256>.pack"), and the last adopted
 // catalogue ("catalogue.json"). A pack is written to a temporary name and renamed
 // into place only after its hash matched, so the cache never holds a half-written
-// or wrong pack under a real name. Owned by the content system; its pack functions
+// or wrong pack under a real name; what a broken-off download got so far waits
+// under "<sha256>.part". Owned by the content system; its pack functions
 // are safe to call from the content system's worker thread for different packs.
 
 #include <cstddef>
@@ -41,6 +42,13 @@ public:
     bool verify(const CataloguePack& pack) const;
     // Drops the pack from the cache (one that cannot be read), so it is fetched anew.
     void remove(const CataloguePack& pack) const;
+
+    // The bytes of a download of the pack that broke off ("<sha256>.part"), kept
+    // across a restart so the next download resumes; empty when there is none or it
+    // cannot be a beginning of the pack (as long as the pack or longer: removed).
+    std::string readPart(const CataloguePack& pack) const;
+    Result<void> writePart(const CataloguePack& pack, std::string_view bytes) const;  // atomic replace
+    void removePart(const CataloguePack& pack) const;
 
     // The largest catalogue kept (and fetched: a longer reply fails).
     static constexpr size_t kMaxCatalogueBytes = 16u << 20;

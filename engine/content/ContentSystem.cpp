@@ -229,16 +229,21 @@ std::vector<const CataloguePack*> packsOf(const Catalogue& c, std::string_view l
 Async<int64_t> ContentSystem::downloadSize(std::string_view label) {
     if (!m_catalogue) return Async<int64_t>::ready(Error{kNoCatalogue});
     int64_t size = 0;
-    std::vector<CataloguePack> unchecked;
+    std::vector<CataloguePack> unchecked, missing;
     for (const CataloguePack* p : packsOf(*m_catalogue, label)) {
-        if (!m_cache.has(*p)) size += p->size;
-        else if (!m_verified.count(p->sha256)) unchecked.push_back(*p);
+        if (!m_cache.has(*p)) {
+            size += p->size;
+            if (m_partsLooked.insert(p->sha256).second) missing.push_back(*p);
+        } else if (!m_verified.count(p->sha256)) {
+            unchecked.push_back(*p);
+        }
     }
-    if (unchecked.empty()) return Async<int64_t>::ready(size);
+    if (unchecked.empty() && missing.empty()) return Async<int64_t>::ready(size);
     // A pack of the right size may still be damaged (one byte changed on the disk):
     // found only when it loaded, it left the session without its assets.
     AsyncSource<int64_t> out;
-    runOnWorker([this, out, size, unchecked = std::move(unchecked), cache = m_cache]() mutable {
+    runOnWorker([this, out, size, unchecked = std::move(unchecked), missing = std::move(missing),
+                 cache = m_cache]() mutable {
         std::vector<std::string> sound, damaged;
         for (const CataloguePack& p : unchecked) {
             if (cache.verify(p)) {
@@ -248,10 +253,16 @@ Async<int64_t> ContentSystem::downloadSize(std::string_view label) {
                 damaged.push_back(p.name);
             }
         }
-        m_completions.post([this, out, size, sound = std::move(sound), damaged = std::move(damaged)]() mutable {
+        std::vector<std::pair<std::string, std::string>> parts;
+        for (const CataloguePack& p : missing)
+            if (std::string part = cache.readPart(p); !part.empty()) parts.emplace_back(p.sha256, std::move(part));
+        m_completions.post([this, out, size, sound = std::move(sound), damaged = std::move(damaged),
+                            parts = std::move(parts)]() mutable {
             m_verified.insert(sound.begin(), sound.end());
             for (const auto& name : damaged)
                 Log::warning("pack \"" + name + "\" in the content cache was damaged and has been removed; it is downloaded again");
+            for (auto& [sha, bytes] : parts)
+                if (!m_downloads.count(sha) && m_partial[sha].empty()) m_partial[sha] = std::move(bytes);
             out.complete(size);
         });
     });
@@ -342,7 +353,12 @@ void ContentSystem::downloadPack(const CataloguePack& pack, const std::shared_pt
         const std::string what = "cannot download pack \"" + pack.name + "\": ";
         auto part = m_partial.find(pack.sha256);
         const size_t kept = part == m_partial.end() ? 0 : part->second.size();
+        // What arrived waits on the disk too, so a restart resumes as well.
+        auto keep = [this, pack, kept, part]() {
+            if (kept > 0) runOnWorker([cache = m_cache, pack, bytes = part->second]() { (void)cache.writePart(pack, bytes); });
+        };
         if (!r) {
+            keep();
             const std::string resume = kept > 0 ? " (" + std::to_string(kept) + " of " + std::to_string(pack.size) +
                                                       " bytes kept; the next download resumes there)"
                                                 : "";
@@ -351,12 +367,15 @@ void ContentSystem::downloadPack(const CataloguePack& pack, const std::shared_pt
         if ((r->status != 200 && r->status != 206) || (r->status == 206 && resumeAt == 0)) {
             // A refused range (416) or a vanished pack: what was kept is of no use.
             if (part != m_partial.end()) m_partial.erase(part);
+            runOnWorker([cache = m_cache, pack]() { cache.removePart(pack); });
             return finish(pack.sha256, what + "HTTP " + std::to_string(r->status) + " from " + url);
         }
-        if (static_cast<int64_t>(kept) != pack.size)
+        if (static_cast<int64_t>(kept) != pack.size) {
+            keep();
             return finish(pack.sha256, "pack \"" + pack.name + "\" arrived with " + std::to_string(kept) +
                                            " bytes instead of " + std::to_string(pack.size) +
                                            " (cut short; the next download resumes)");
+        }
         std::string body = std::move(part->second);
         m_partial.erase(part);
         // Hash and write on the worker; the outcome comes back through pump(). A
@@ -364,6 +383,7 @@ void ContentSystem::downloadPack(const CataloguePack& pack, const std::shared_pt
         // damaged one is dropped whole: the retry starts from nothing.
         runOnWorker([this, pack, finish, body = std::move(body), cache = m_cache]() {
             Result<void> stored = cache.store(pack, body);
+            cache.removePart(pack);
             m_completions.post([this, pack, finish, stored]() {
                 if (stored) m_verified.insert(pack.sha256);
                 finish(pack.sha256, stored ? std::nullopt : std::optional<std::string>(stored.error().message));

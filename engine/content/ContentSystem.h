@@ -45,8 +45,8 @@ struct ContentSettings {
     std::string serverUrl;              // the content folder's address: catalogue.json and packs below it
     std::filesystem::path cacheFolder;  // under the persistent data folder (Paths::persistentFile("content"))
     // A pack download fails when no byte arrived for this long; a slow one goes on
-    // for as long as it takes. What arrived is kept, and the next download of the
-    // pack asks only for the rest.
+    // for as long as it takes. What arrived is kept (in the cache, so also across a
+    // restart), and the next download of the pack asks only for the rest.
     double stallSeconds = 15.0;
 };
 
@@ -107,6 +107,7 @@ public:
     // Bytes of the label's packs that are not in the cache, or are there but damaged:
     // each cached pack's hash is checked once a session (on the worker), and a damaged
     // one is removed, logged and counted, so the download that follows replaces it.
+    // What an earlier session's broken-off downloads kept is picked up here too.
     Async<int64_t> downloadSize(std::string_view label);
     // Downloads the label's missing packs into the cache, resuming a pack whose
     // earlier download broke off (an HTTP range request; a server that answers with
@@ -183,6 +184,7 @@ private:
     std::map<AssetKey, std::unique_ptr<LoadedAsset>> m_assets;
     std::map<std::string, std::unique_ptr<LoadedPack>> m_packs;
     std::set<std::string> m_verified;              // sha256 of cached packs whose hash was checked this session
+    std::set<std::string> m_partsLooked;           // sha256 of missing packs whose kept part was looked for
     std::map<std::string, std::string> m_partial;  // by sha256: the bytes of a broken-off download, to resume
     // By sha256: the operations waiting for a pack transfer in flight (one transfer per pack).
     std::map<std::string, std::vector<std::shared_ptr<DownloadOperation::State>>> m_downloads;

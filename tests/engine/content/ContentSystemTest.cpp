@@ -288,10 +288,11 @@ TEST_P(DamagedDownload, FailsLeavesNoCacheEntryThenSucceedsWithTheRightBytes) {
     EXPECT_TRUE(op.failed());
     EXPECT_THAT(op.error(), HasSubstr(GetParam().expected));
     EXPECT_THAT(op.error(), HasSubstr("\"characters\""));
-    // Let the other pack finish, then look: only good packs and the catalogue are there.
+    // Let the other pack finish, then look: only good packs, the catalogue and (for a
+    // pack cut short) the part to resume from are there.
     for (int i = 0; i < 200; ++i) d.frame();
     for (const auto& f : cacheFiles()) {
-        EXPECT_THAT(f, Not(HasSubstr(catalogue.pack("characters")->sha256))) << f;
+        EXPECT_NE(f, catalogue.pack("characters")->sha256 + ".pack");
         EXPECT_THAT(f, Not(HasSubstr(".tmp-"))) << f;
     }
     EXPECT_EQ(d.size("prefab"), packSize("characters"));
@@ -572,6 +573,29 @@ TEST_F(ContentSystemTest, ADownloadStartedWhileAPackIsOnItsWayJoinsItsTransfer) 
     EXPECT_EQ(server.hits("characters.pack"), 1);
     EXPECT_EQ(server.hits("world.pack"), 1);
     EXPECT_EQ(d.size("prefab"), 0);
+}
+
+// What a broken-off download got waits in the cache: the next start resumes there,
+// and once the pack is whole nothing of it is left over.
+TEST_F(ContentSystemTest, ADownloadBrokenOffResumesAfterARestart) {
+    server.setLink(Link{.chunk = 128, .gap = std::chrono::milliseconds(2), .cutAfter = 1536});
+    {
+        Device before(server.url(), cache.path(), {}, 0.2);
+        before.prepare();
+        ASSERT_EQ(before.size("prefab"), packSize("characters") + packSize("world"));
+        EXPECT_FALSE(before.wait(before.content.downloadDependencies("prefab").completion()));
+        for (int i = 0; i < 100; ++i) before.frame();  // the part is written on the worker
+    }
+    server.setLink(std::nullopt);
+    Device after(server.url(), cache.path(), {}, 0.2);
+    after.prepare();
+    EXPECT_EQ(after.size("prefab"), packSize("characters") + packSize("world"));
+    after.download("prefab");
+    EXPECT_THAT(server.ranges("characters.pack"), ElementsAre("", "bytes=1536-"));
+    EXPECT_EQ(readFile(cache / (catalogue.pack("characters")->sha256 + ".pack")), readFile(out / "characters.pack"));
+    for (int i = 0; i < 50; ++i) after.frame();
+    for (const auto& f : cacheFiles()) EXPECT_THAT(f, Not(HasSubstr(".part"))) << f;
+    EXPECT_TRUE(after.wait(after.content.instantiate(*after.content.locate("PLY_B"))));
 }
 
 }  // namespace
