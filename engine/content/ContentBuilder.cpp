@@ -99,6 +99,9 @@ Result<ContentBuildReport> buildContent(const fs::path& source, const fs::path& 
                 if (!key) return key.error();
                 asset.key = key.value();
                 asset.labels = labels.value_or(std::vector<std::string>{"prefab"});
+                auto compact = compactPrefab(bytes.value(), file.string());
+                if (!compact) return compact.error();
+                bytes.value() = std::move(compact.value());
             } else {
                 asset.key = file.stem().string();
                 asset.labels = labels.value_or(std::vector<std::string>{});

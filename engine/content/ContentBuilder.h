@@ -7,7 +7,8 @@
 // except the group's optional "pack.json": {"labels": ["prefab", ...]}, the labels
 // of every asset of the group. Without it, ".prefab" files carry the label "prefab"
 // and other files none. A prefab's key is its root object's name; another file's key
-// is its file name without the extension.
+// is its file name without the extension. Prefabs go into the pack in their compact
+// form (Prefab.h), under their own path.
 //
 // The build is reproducible: the same source files give the same bytes (files in
 // path order, archive entries without times or owners, catalogue version from the

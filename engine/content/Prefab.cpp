@@ -24,6 +24,14 @@ std::string lineColumn(std::string_view text, size_t offset) {
 }
 
 Result<Json> parseJson(std::string_view text, const std::string& source) {
+    if (text.starts_with(kCompactPrefabMagic)) {
+        text.remove_prefix(kCompactPrefabMagic.size());
+        try {
+            return Json::from_msgpack(text.begin(), text.end());
+        } catch (const Json::exception&) {
+            return Error{source + ": the compact prefab is damaged; rebuild the content with sunbun-content"};
+        }
+    }
     // Exceptions stay inside this function: the parser reports the position only that way.
     try {
         return Json::parse(text);
@@ -231,6 +239,14 @@ Json writePrefab(const GameObject& root) {
 }
 
 std::string writePrefabText(const GameObject& root) { return writePrefab(root).dump(2) + "\n"; }
+
+Result<std::string> compactPrefab(std::string_view text, const std::string& source) {
+    auto j = parseJson(text, source);
+    if (!j) return j.error();
+    std::string out(kCompactPrefabMagic);
+    Json::to_msgpack(j.value(), nlohmann::detail::output_adapter<char>(out));
+    return out;
+}
 
 Result<std::string> prefabName(std::string_view text, const std::string& source) {
     auto j = parseJson(text, source);

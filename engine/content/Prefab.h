@@ -28,8 +28,15 @@
 
 namespace sb {
 
-// Parses text, then builds the tree. `source` names the file in errors.
+// Parses text (or the compact form below), then builds the tree. `source` names the file in errors.
 Result<std::unique_ptr<GameObject>> readPrefab(std::string_view text, const std::string& source);
+
+// The compact form that sunbun-content puts in packs: kCompactPrefabMagic, then the
+// prefab's JSON as MessagePack (binary, length-prefixed: read without scanning text).
+// The JSON file stays the source; readPrefab and prefabName take either form.
+inline constexpr std::string_view kCompactPrefabMagic = "SBPF1\n";
+// The compact form of a prefab text, or the text's JSON syntax error.
+Result<std::string> compactPrefab(std::string_view text, const std::string& source);
 Result<std::unique_ptr<GameObject>> readPrefabJson(const Json& json, const std::string& source);
 
 // The JSON of a tree (template or live object); references leaving it are written null.

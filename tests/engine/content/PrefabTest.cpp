@@ -88,6 +88,33 @@ TEST(Prefab, WriteThenReadGivesTheSameText) {
     EXPECT_EQ(writePrefabText(*copy), text);
 }
 
+TEST(Prefab, TheCompactFormReadsAsTheSameTreeAndItsNameAsTheKey) {
+    auto compact = compactPrefab(kRunner, "runner.prefab");
+    ASSERT_TRUE(compact) << compact.error().message;
+    EXPECT_TRUE(compact->starts_with(kCompactPrefabMagic));
+    EXPECT_LT(compact->size(), std::string_view(kRunner).size()) << "no spacing, no quoted numbers";
+    auto fromText = readPrefab(kRunner, "runner.prefab");
+    auto fromCompact = readPrefab(compact.value(), "runner.prefab");
+    ASSERT_TRUE(fromText && fromCompact) << (fromCompact ? "" : fromCompact.error().message);
+    EXPECT_EQ(writePrefabText(*fromCompact.value()), writePrefabText(*fromText.value()));
+    auto name = prefabName(compact.value(), "runner.prefab");
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name.value(), "PLY_Test");
+}
+
+TEST(Prefab, ADamagedCompactFormIsRefusedAndSyntaxErrorsStopTheTool) {
+    const std::string compact = compactPrefab(kRunner, "runner.prefab").value();
+    for (const std::string& damaged : {compact.substr(0, compact.size() / 2), std::string(kCompactPrefabMagic) + "\xc1"}) {
+        auto r = readPrefab(damaged, "pack:runner.prefab");
+        ASSERT_FALSE(r);
+        EXPECT_THAT(r.error().message, HasSubstr("pack:runner.prefab: the compact prefab is damaged; rebuild"));
+    }
+    // The compact form is only made of valid JSON: the text's fault, with its place.
+    auto bad = compactPrefab("{\"name\": \"A\",\n  oops}", "a.prefab");
+    ASSERT_FALSE(bad);
+    EXPECT_THAT(bad.error().message, HasSubstr("a.prefab: JSON syntax error at line 2, column 3"));
+}
+
 TEST(Prefab, ReferencesLeavingTheTreeAreWrittenNull) {
     World world;
     GameObject* outside = world.createObject("Outside");
