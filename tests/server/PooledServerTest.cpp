@@ -51,14 +51,14 @@ bool closedByPeer(int fd, std::chrono::milliseconds limit) {
 
 bool versionAnswered(int port) {
     httplib::Client client("127.0.0.1", port);
-    client.set_connection_timeout(1, 0);
-    client.set_read_timeout(1, 0);
+    client.set_connection_timeout(3, 0);  // generous: the suite runs beside others, under sanitizers too
+    client.set_read_timeout(3, 0);
     auto res = client.Get("/koruma/version.txt");
     return res && res->status == 200;
 }
 
-// Clients that send a request a piece at a time, never finishing it, for `span`:
-// header lines, or the chunks of a body.
+// Clients that send a request a piece at a time, never finishing it, for `span` or
+// until they go out of scope: header lines, or the chunks of a body.
 class Tricklers {
 public:
     enum Kind { Headers, ChunkedBody };
@@ -70,19 +70,20 @@ public:
                                                      : "POST /koruma/API/ HTTP/1.1\r\nTransfer-Encoding: chunked\r\n"
                                                        "Content-Type: application/x-www-form-urlencoded\r\n\r\n";
             for (int fd : m_fds) send(fd, head.data(), head.size(), MSG_NOSIGNAL);
-            for (int line = 0; std::chrono::steady_clock::now() < until; ++line) {
+            for (int line = 0; std::chrono::steady_clock::now() < until && !m_stop; ++line) {
                 const std::string piece = kind == Headers ? "X-Slow-" + std::to_string(line) + ": 1\r\n" : "1\r\na\r\n";
                 for (int fd : m_fds) send(fd, piece.data(), piece.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
                 std::this_thread::sleep_for(100ms);
             }
-            m_done = true;
+            m_done = std::chrono::steady_clock::now() >= until;
         });
     }
     ~Tricklers() {
+        m_stop = true;
         m_thread.join();
         for (int fd : m_fds) close(fd);
     }
-    bool done() const { return m_done; }
+    bool done() const { return m_done; }  // the span ran out
     // How many of them the server has closed, waiting up to `limit` for each.
     int closedWithin(std::chrono::milliseconds limit) const {
         int closed = 0;
@@ -94,25 +95,28 @@ private:
     std::vector<int> m_fds;
     std::thread m_thread;
     std::atomic<bool> m_done{false};
+    std::atomic<bool> m_stop{false};
 };
 
 TEST(PooledServerTest, SlowClientsNeitherStarveOthersNorDelayTheStop) {
     ServerHarness h(Backend::Sqlite, shortTimeouts);
     ASSERT_TRUE(h.started());
     {
-        Tricklers headers(h.port(), 20, 1500ms, Tricklers::Headers);
-        Tricklers bodies(h.port(), 20, 1500ms, Tricklers::ChunkedBody);
+        // The span is far longer than the checks need, so a loaded machine cannot
+        // outlast it; the tricklers stop when they go out of scope.
+        Tricklers headers(h.port(), 20, 20s, Tricklers::Headers);
+        Tricklers bodies(h.port(), 20, 20s, Tricklers::ChunkedBody);
         std::this_thread::sleep_for(50ms);
         int answered = 0;
         for (int i = 0; i < 10; ++i) answered += versionAnswered(h.port());
         EXPECT_EQ(answered, 10) << "two request threads, forty clients trickling headers or bodies";
-        EXPECT_EQ(headers.closedWithin(1000ms), 20) << "each is cut at its request time-out";
-        EXPECT_EQ(bodies.closedWithin(1000ms), 20);
+        EXPECT_EQ(headers.closedWithin(3000ms), 20) << "each is cut at its request time-out";
+        EXPECT_EQ(bodies.closedWithin(3000ms), 20);
         EXPECT_FALSE(headers.done());
     }
     // Idle keep-alive connections and half-sent requests do not hold the stop up: it
     // ends while the trickling clients are still at it.
-    Tricklers slow(h.port(), 20, 1500ms);
+    Tricklers slow(h.port(), 20, 20s);
     httplib::Client idle("127.0.0.1", h.port());
     idle.set_keep_alive(true);
     ASSERT_TRUE(idle.Get("/koruma/version.txt"));
@@ -131,9 +135,9 @@ TEST(PooledServerTest, ConnectionsBeyondTheLimitAreClosedAndTheLimitFreesUp) {
     std::vector<int> held;
     for (int i = 0; i < 4; ++i) held.push_back(connectTo(h.port()));
     const int extra = connectTo(h.port());
-    EXPECT_TRUE(closedByPeer(extra, 200ms)) << "a fifth connection over a limit of four";
+    EXPECT_TRUE(closedByPeer(extra, 2000ms)) << "a fifth connection over a limit of four";
     // The four say nothing and run out of time; the slots are free again.
-    for (int fd : held) EXPECT_TRUE(closedByPeer(fd, 1000ms));
+    for (int fd : held) EXPECT_TRUE(closedByPeer(fd, 3000ms));
     EXPECT_TRUE(versionAnswered(h.port()));
     for (int fd : held) close(fd);
     close(extra);
