@@ -1,5 +1,6 @@
 // Loading and instantiating a pack of 50 prefabs from the content cache, beside a
-// plain read of the same pack bytes from disk.
+// plain read of the same pack bytes from disk, then the phases of that load one by
+// one (unpack, build templates by either route, instantiate and destroy).
 //
 //     ninja -C build-content sb_content_bench && build-content/bench/content/sb_content_bench
 
@@ -7,11 +8,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <unistd.h>
 
 #include "engine/content/ContentBuilder.h"
 #include "engine/content/ContentSystem.h"
+#include "engine/content/Pack.h"
+#include "engine/content/Prefab.h"
 #include "engine/content/Sha256.h"
 #include "engine/core/Component.h"
 #include "engine/core/World.h"
@@ -147,6 +151,61 @@ void BM_LoadAndInstantiate50PrefabsFromCache(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(fs::file_size(fixture().packFile)));
 }
 BENCHMARK(BM_LoadAndInstantiate50PrefabsFromCache)->Unit(benchmark::kMillisecond);
+
+// The phases of the load above, one by one, on the pack's bytes already in memory,
+// so a change shows where it pays. Per prefab: items_per_second.
+const std::map<std::string, std::string>& packFiles() {
+    static const std::map<std::string, std::string> files = sb::readPack(readAll(fixture().packFile), "bench").value();
+    return files;
+}
+
+void BM_PhaseUnpack(benchmark::State& state) {
+    const std::string bytes = readAll(fixture().packFile);
+    for (auto _ : state) {
+        auto files = sb::readPack(bytes, "bench");
+        benchmark::DoNotOptimize(files);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 50);
+}
+BENCHMARK(BM_PhaseUnpack)->Unit(benchmark::kMicrosecond);
+
+// The compact form decoded into a JSON tree first, then built: how prefabs were read before.
+void BM_PhaseBuildTemplatesThroughAJsonTree(benchmark::State& state) {
+    for (auto _ : state) {
+        for (const auto& [path, bytes] : packFiles()) {
+            std::string_view packed(bytes);
+            packed.remove_prefix(sb::kCompactPrefabMagic.size());
+            auto root = sb::readPrefabJson(sb::Json::from_msgpack(packed.begin(), packed.end()), path);
+            benchmark::DoNotOptimize(root);
+        }
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 50);
+}
+BENCHMARK(BM_PhaseBuildTemplatesThroughAJsonTree)->Unit(benchmark::kMicrosecond);
+
+// The compact form read in place, as the content system does.
+void BM_PhaseBuildTemplatesInPlace(benchmark::State& state) {
+    for (auto _ : state) {
+        for (const auto& [path, bytes] : packFiles()) {
+            auto root = sb::readPrefab(bytes, path);
+            benchmark::DoNotOptimize(root);
+        }
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 50);
+}
+BENCHMARK(BM_PhaseBuildTemplatesInPlace)->Unit(benchmark::kMicrosecond);
+
+void BM_PhaseInstantiateAndDestroy(benchmark::State& state) {
+    std::vector<std::unique_ptr<sb::GameObject>> templates;
+    for (const auto& [path, bytes] : packFiles()) templates.push_back(std::move(sb::readPrefab(bytes, path).value()));
+    sb::World world;
+    for (auto _ : state) {
+        for (const auto& t : templates) world.destroy(world.instantiate(*t));
+        world.frame(0);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 50);
+}
+BENCHMARK(BM_PhaseInstantiateAndDestroy)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

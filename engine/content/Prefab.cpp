@@ -23,16 +23,9 @@ std::string lineColumn(std::string_view text, size_t offset) {
     return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
 
-Result<Json> parseJson(std::string_view text, const std::string& source) {
-    if (text.starts_with(kCompactPrefabMagic)) {
-        text.remove_prefix(kCompactPrefabMagic.size());
-        try {
-            return Json::from_msgpack(text.begin(), text.end());
-        } catch (const Json::exception&) {
-            return Error{source + ": the compact prefab is damaged; rebuild the content with sunbun-content"};
-        }
-    }
-    // Exceptions stay inside this function: the parser reports the position only that way.
+// Parses prefab text into JSON. Exceptions stay inside this function: the parser
+// reports the position only that way.
+Result<Json> parseText(std::string_view text, const std::string& source) {
     try {
         return Json::parse(text);
     } catch (const Json::parse_error& e) {
@@ -41,12 +34,103 @@ Result<Json> parseJson(std::string_view text, const std::string& source) {
     }
 }
 
+Result<Packed> parseCompact(std::string_view text, const std::string& source) {
+    text.remove_prefix(kCompactPrefabMagic.size());
+    auto packed = Packed::parse(text);
+    if (!packed) return Error{source + ": the compact prefab is damaged; rebuild the content with sunbun-content"};
+    return packed;
+}
+
+// The two forms a prefab is read from, behind one interface, so that both give the
+// same tree and the same errors: JSON values and compact (MessagePack) views.
+class JsonNode {
+public:
+    JsonNode() = default;
+    explicit JsonNode(const Json& j) : m_j(&j) {}
+    bool found() const { return m_j != nullptr; }
+    bool isMap() const { return m_j->is_object(); }
+    bool isArray() const { return m_j->is_array(); }
+    bool isString() const { return m_j->is_string(); }
+    bool isBool() const { return m_j->is_boolean(); }
+    bool isInteger() const { return m_j->is_number_integer(); }
+    bool boolean() const { return m_j->get<bool>(); }
+    long long integer() const { return m_j->get<long long>(); }
+    std::string_view string() const { return m_j->get_ref<const std::string&>(); }
+    size_t size() const { return m_j->size(); }
+    JsonNode find(std::string_view key) const {
+        auto it = m_j->find(key);
+        return it == m_j->end() ? JsonNode() : JsonNode(*it);
+    }
+    // Calls f(key, value) for each member of a map, stopping at the first error.
+    template <class F>
+    Result<void> eachMember(F&& f) const {
+        for (auto it = m_j->begin(); it != m_j->end(); ++it)
+            if (auto ok = f(std::string_view(it.key()), JsonNode(it.value())); !ok) return ok;
+        return {};
+    }
+    template <class F>
+    Result<void> eachItem(F&& f) const {
+        for (size_t i = 0; i < m_j->size(); ++i)
+            if (auto ok = f(i, JsonNode((*m_j)[i])); !ok) return ok;
+        return {};
+    }
+    template <class V>
+    Result<void> read(V& out, FieldReader& r) const { return FieldTraits<V>::fromJson(*m_j, out, r); }
+    Result<void> readField(const FieldInfo& f, Component& c, FieldReader& r) const { return f.fromJson(c, *m_j, r); }
+
+private:
+    const Json* m_j = nullptr;
+};
+
+class PackedNode {
+public:
+    PackedNode() = default;
+    explicit PackedNode(const Packed& p) : m_p(p) {}
+    bool found() const { return m_p.found(); }
+    bool isMap() const { return m_p.isMap(); }
+    bool isArray() const { return m_p.isArray(); }
+    bool isString() const { return m_p.isString(); }
+    bool isBool() const { return m_p.isBool(); }
+    bool isInteger() const { return m_p.isInteger(); }
+    bool boolean() const { return m_p.boolean(); }
+    long long integer() const { return m_p.integer(); }
+    std::string_view string() const { return m_p.string(); }
+    size_t size() const { return m_p.size(); }
+    PackedNode find(std::string_view key) const { return PackedNode(m_p.find(key)); }
+    // Keys that are not strings read as an empty key, which no object or field has.
+    template <class F>
+    Result<void> eachMember(F&& f) const {
+        Packed key;
+        for (size_t i = 0; i < m_p.size(); ++i) {
+            key = i == 0 ? m_p.first() : key.next().next();
+            if (auto ok = f(key.isString() ? key.string() : std::string_view(), PackedNode(key.next())); !ok) return ok;
+        }
+        return {};
+    }
+    template <class F>
+    Result<void> eachItem(F&& f) const {
+        Packed item;
+        for (size_t i = 0; i < m_p.size(); ++i) {
+            item = i == 0 ? m_p.first() : item.next();
+            if (auto ok = f(i, PackedNode(item)); !ok) return ok;
+        }
+        return {};
+    }
+    template <class V>
+    Result<void> read(V& out, FieldReader& r) const { return FieldTraits<V>::fromPacked(m_p, out, r); }
+    Result<void> readField(const FieldInfo& f, Component& c, FieldReader& r) const { return f.fromPacked(c, m_p, r); }
+
+private:
+    Packed m_p;
+};
+
+template <class Node>
 class Reader {
 public:
     Reader(const std::string& source) : m_source(source) {}
 
-    Result<std::unique_ptr<GameObject>> read(const Json& j) {
-        if (!j.is_object()) return Error{m_source + ": a prefab is a JSON object with at least a \"name\""};
+    Result<std::unique_ptr<GameObject>> read(const Node& j) {
+        if (!j.isMap()) return Error{m_source + ": a prefab is a JSON object with at least a \"name\""};
         auto name = nameOf(j, "");
         if (!name) return name.error();
         auto root = GameObject::makeTemplate(name.value());
@@ -60,131 +144,146 @@ public:
 private:
     Error at(const std::string& path, const std::string& what) const { return Error{m_source + ": " + path + ": " + what}; }
 
-    Result<std::string> nameOf(const Json& j, const std::string& parentPath) {
-        auto it = j.find("name");
-        if (it == j.end() || !it->is_string() || it->get<std::string>().empty())
+    Result<std::string> nameOf(const Node& j, const std::string& parentPath) {
+        Node n = j.find("name");
+        if (!n.found() || !n.isString() || n.string().empty())
             return at(parentPath.empty() ? std::string("(root)") : parentPath + "/?",
                       "\"name\" must be a non-empty string");
-        const std::string name = it->get<std::string>();
+        std::string name(n.string());
         if (name.find('/') != std::string::npos)
             return at(parentPath.empty() ? name : parentPath + "/" + name, "an object name cannot hold \"/\"");
         return name;
     }
 
-    Result<void> fill(GameObject& obj, const Json& j, const std::string& path) {
-        static const char* keys[] = {"name", "tag", "layer", "active", "transform", "components", "children"};
-        for (auto it = j.begin(); it != j.end(); ++it)
-            if (std::find_if(std::begin(keys), std::end(keys), [&](const char* k) { return it.key() == k; }) == std::end(keys))
-                return at(path, "unknown key \"" + it.key() +
-                                    "\"; an object has name, tag, layer, active, transform, components, children");
-        if (auto it = j.find("tag"); it != j.end()) {
-            if (!it->is_string()) return at(path, "\"tag\" must be a string");
-            obj.setTag(it->get<std::string>());
+    Result<void> fill(GameObject& obj, const Node& j, const std::string& path) {
+        static constexpr std::string_view keys[] = {"name", "tag", "layer", "active", "transform", "components", "children"};
+        Node tag, layer, active, transformNode, components, children;
+        // One pass over the members: check each key and keep its value.
+        Node* slots[] = {nullptr, &tag, &layer, &active, &transformNode, &components, &children};
+        auto ok = j.eachMember([&](std::string_view key, const Node& value) -> Result<void> {
+            for (size_t k = 0; k < std::size(keys); ++k)
+                if (key == keys[k]) {
+                    if (slots[k]) *slots[k] = value;
+                    return {};
+                }
+            return at(path, "unknown key \"" + std::string(key) +
+                                "\"; an object has name, tag, layer, active, transform, components, children");
+        });
+        if (!ok) return ok;
+        if (tag.found()) {
+            if (!tag.isString()) return at(path, "\"tag\" must be a string");
+            obj.setTag(std::string(tag.string()));
         }
-        if (auto it = j.find("layer"); it != j.end()) {
-            if (!it->is_number_integer() || it->get<int>() < 0 || it->get<int>() > 31)
+        if (layer.found()) {
+            if (!layer.isInteger() || layer.integer() < 0 || layer.integer() > 31)
                 return at(path, "\"layer\" must be a whole number from 0 to 31");
-            obj.setLayer(it->get<int>());
+            obj.setLayer(static_cast<int>(layer.integer()));
         }
-        if (auto it = j.find("active"); it != j.end()) {
-            if (!it->is_boolean()) return at(path, "\"active\" must be true or false");
-            obj.setActive(it->get<bool>());
+        if (active.found()) {
+            if (!active.isBool()) return at(path, "\"active\" must be true or false");
+            obj.setActive(active.boolean());
         }
-        if (auto it = j.find("transform"); it != j.end())
-            if (auto ok = transform(obj, *it, path); !ok) return ok;
-        if (auto it = j.find("components"); it != j.end()) {
-            if (!it->is_array()) return at(path, "\"components\" must be a list");
-            for (size_t i = 0; i < it->size(); ++i)
-                if (auto ok = component(obj, (*it)[i], path, i); !ok) return ok;
+        if (transformNode.found())
+            if (auto ok = transform(obj, transformNode, path); !ok) return ok;
+        if (components.found()) {
+            if (!components.isArray()) return at(path, "\"components\" must be a list");
+            if (auto ok = components.eachItem([&](size_t i, const Node& c) { return component(obj, c, path, i); }); !ok)
+                return ok;
         }
-        if (auto it = j.find("children"); it != j.end()) {
-            if (!it->is_array()) return at(path, "\"children\" must be a list");
-            for (const Json& c : *it) {
-                if (!c.is_object()) return at(path, "each child must be an object with a \"name\"");
+        if (children.found()) {
+            if (!children.isArray()) return at(path, "\"children\" must be a list");
+            return children.eachItem([&](size_t, const Node& c) -> Result<void> {
+                if (!c.isMap()) return at(path, "each child must be an object with a \"name\"");
                 auto name = nameOf(c, path);
                 if (!name) return name.error();
                 GameObject* child = obj.addTemplateChild(name.value());
-                if (auto ok = fill(*child, c, path + "/" + name.value()); !ok) return ok;
-            }
+                return fill(*child, c, path + "/" + name.value());
+            });
         }
         return {};
     }
 
-    Result<void> vector3(const Json& j, glm::vec3& out, const std::string& path, const char* key) {
+    Result<void> vector3(const Node& j, glm::vec3& out, const std::string& path, const char* key) {
         FieldReader unused;
-        if (auto ok = FieldTraits<glm::vec3>::fromJson(j, out, unused); !ok)
+        if (auto ok = j.read(out, unused); !ok)
             return at(path, std::string("transform \"") + key + "\": " + ok.error().message);
         return {};
     }
 
-    Result<void> transform(GameObject& obj, const Json& j, const std::string& path) {
-        if (!j.is_object()) return at(path, "\"transform\" must be an object of position, rotation, scale");
-        for (auto it = j.begin(); it != j.end(); ++it)
-            if (it.key() != "position" && it.key() != "rotation" && it.key() != "scale")
-                return at(path, "unknown transform key \"" + it.key() + "\"; use position, rotation, scale");
+    Result<void> transform(GameObject& obj, const Node& j, const std::string& path) {
+        if (!j.isMap()) return at(path, "\"transform\" must be an object of position, rotation, scale");
+        auto keysOk = j.eachMember([&](std::string_view key, const Node&) -> Result<void> {
+            if (key != "position" && key != "rotation" && key != "scale")
+                return at(path, "unknown transform key \"" + std::string(key) + "\"; use position, rotation, scale");
+            return {};
+        });
+        if (!keysOk) return keysOk;
         Transform& t = obj.transform();
-        if (auto it = j.find("position"); it != j.end()) {
+        if (Node n = j.find("position"); n.found()) {
             glm::vec3 p;
-            if (auto ok = vector3(*it, p, path, "position"); !ok) return ok;
+            if (auto ok = vector3(n, p, path, "position"); !ok) return ok;
             t.setLocalPosition(p);
         }
-        if (auto it = j.find("rotation"); it != j.end()) {
+        if (Node n = j.find("rotation"); n.found()) {
             FieldReader unused;
-            if (it->is_array() && it->size() == 4) {
+            if (n.isArray() && n.size() == 4) {
                 glm::quat q;
-                if (auto ok = FieldTraits<glm::quat>::fromJson(*it, q, unused); !ok)
-                    return at(path, "transform \"rotation\": " + ok.error().message);
+                if (auto ok = n.read(q, unused); !ok) return at(path, "transform \"rotation\": " + ok.error().message);
                 t.setLocalRotation(glm::normalize(q));
             } else {
                 glm::vec3 e;
-                if (auto ok = FieldTraits<glm::vec3>::fromJson(*it, e, unused); !ok)
+                if (auto ok = n.read(e, unused); !ok)
                     return at(path, "transform \"rotation\": expected 3 Euler angles in degrees or a quaternion [x, y, z, w]");
                 t.setLocalEulerAngles(e);
             }
         }
-        if (auto it = j.find("scale"); it != j.end()) {
+        if (Node n = j.find("scale"); n.found()) {
             glm::vec3 s;
-            if (auto ok = vector3(*it, s, path, "scale"); !ok) return ok;
+            if (auto ok = vector3(n, s, path, "scale"); !ok) return ok;
             t.setLocalScale(s);
         }
         return {};
     }
 
-    Result<void> component(GameObject& obj, const Json& j, const std::string& path, size_t index) {
+    Result<void> component(GameObject& obj, const Node& j, const std::string& path, size_t index) {
         const std::string slot = "component " + std::to_string(index);
-        if (!j.is_object()) return at(path, slot + ": must be an object with a \"type\"");
-        for (auto it = j.begin(); it != j.end(); ++it)
-            if (it.key() != "type" && it.key() != "enabled" && it.key() != "fields")
-                return at(path, slot + ": unknown key \"" + it.key() + "\"; a component has type, enabled, fields");
-        auto typeIt = j.find("type");
-        if (typeIt == j.end() || !typeIt->is_string()) return at(path, slot + ": \"type\" must be a component type name");
-        const std::string typeName = typeIt->get<std::string>();
+        if (!j.isMap()) return at(path, slot + ": must be an object with a \"type\"");
+        auto keysOk = j.eachMember([&](std::string_view key, const Node&) -> Result<void> {
+            if (key != "type" && key != "enabled" && key != "fields")
+                return at(path, slot + ": unknown key \"" + std::string(key) + "\"; a component has type, enabled, fields");
+            return {};
+        });
+        if (!keysOk) return keysOk;
+        Node typeNode = j.find("type");
+        if (!typeNode.found() || !typeNode.isString()) return at(path, slot + ": \"type\" must be a component type name");
+        const std::string_view typeName = typeNode.string();
         const TypeInfo* type = TypeRegistry::find(typeName);
         if (!type)
-            return at(path, "unknown component type \"" + typeName +
+            return at(path, "unknown component type \"" + std::string(typeName) +
                                 "\"; check the spelling, or link the library that defines it into this program");
-        if (!type->create) return at(path, "component type \"" + typeName + "\" cannot be created (abstract)");
+        if (!type->create) return at(path, "component type \"" + type->name + "\" cannot be created (abstract)");
         Component* c = obj.addComponent(*type);
-        if (auto it = j.find("enabled"); it != j.end()) {
-            if (!it->is_boolean()) return at(path, typeName + ": \"enabled\" must be true or false");
-            c->setEnabled(it->get<bool>());
+        if (Node n = j.find("enabled"); n.found()) {
+            if (!n.isBool()) return at(path, type->name + ": \"enabled\" must be true or false");
+            c->setEnabled(n.boolean());
         }
-        auto fieldsIt = j.find("fields");
-        if (fieldsIt == j.end()) return {};
-        if (!fieldsIt->is_object()) return at(path, typeName + ": \"fields\" must be an object of field names to values");
-        for (auto it = fieldsIt->begin(); it != fieldsIt->end(); ++it) {
-            const FieldInfo* field = type->field(it.key());
+        Node fields = j.find("fields");
+        if (!fields.found()) return {};
+        if (!fields.isMap()) return at(path, type->name + ": \"fields\" must be an object of field names to values");
+        return fields.eachMember([&](std::string_view key, const Node& value) -> Result<void> {
+            const FieldInfo* field = type->field(key);
             if (!field) {
                 std::string known;
                 for (const auto& f : type->fields) known += (known.empty() ? "" : ", ") + f.name;
-                return at(path, typeName + ": unknown field \"" + it.key() + "\"" +
+                return at(path, type->name + ": unknown field \"" + std::string(key) + "\"" +
                                     (known.empty() ? "; this type has no fields" : "; its fields are " + known));
             }
-            m_reader.where = m_source + ": " + path + ": " + typeName + "." + it.key();
-            if (auto ok = field->fromJson(*c, it.value(), m_reader); !ok)
-                return Error{m_reader.where + ": " + ok.error().message};
-        }
-        return {};
+            // Field kinds keep the place for references resolved later; reuse one buffer.
+            std::string& where = m_reader.where;
+            where.assign(m_source).append(": ").append(path).append(": ").append(type->name).append(".").append(key);
+            if (auto ok = value.readField(*field, *c, m_reader); !ok) return Error{where + ": " + ok.error().message};
+            return {};
+        });
     }
 
     const std::string& m_source;
@@ -223,11 +322,17 @@ Json writeObject(const GameObject& obj, const FieldWriter& w) {
 }  // namespace
 
 Result<std::unique_ptr<GameObject>> readPrefabJson(const Json& json, const std::string& source) {
-    return Reader(source).read(json);
+    return Reader<JsonNode>(source).read(JsonNode(json));
 }
 
 Result<std::unique_ptr<GameObject>> readPrefab(std::string_view text, const std::string& source) {
-    auto j = parseJson(text, source);
+    if (text.starts_with(kCompactPrefabMagic)) {
+        // Read in place from the bytes: no JSON tree is built.
+        auto packed = parseCompact(text, source);
+        if (!packed) return packed.error();
+        return Reader<PackedNode>(source).read(PackedNode(packed.value()));
+    }
+    auto j = parseText(text, source);
     if (!j) return j.error();
     return readPrefabJson(j.value(), source);
 }
@@ -241,7 +346,11 @@ Json writePrefab(const GameObject& root) {
 std::string writePrefabText(const GameObject& root) { return writePrefab(root).dump(2) + "\n"; }
 
 Result<std::string> compactPrefab(std::string_view text, const std::string& source) {
-    auto j = parseJson(text, source);
+    if (text.starts_with(kCompactPrefabMagic)) {
+        if (auto packed = parseCompact(text, source); !packed) return packed.error();
+        return std::string(text);
+    }
+    auto j = parseText(text, source);
     if (!j) return j.error();
     std::string out(kCompactPrefabMagic);
     Json::to_msgpack(j.value(), nlohmann::detail::output_adapter<char>(out));
@@ -249,7 +358,15 @@ Result<std::string> compactPrefab(std::string_view text, const std::string& sour
 }
 
 Result<std::string> prefabName(std::string_view text, const std::string& source) {
-    auto j = parseJson(text, source);
+    if (text.starts_with(kCompactPrefabMagic)) {
+        auto packed = parseCompact(text, source);
+        if (!packed) return packed.error();
+        Packed name = packed->find("name");
+        if (!name.isString() || name.string().empty())
+            return Error{source + ": (root): \"name\" must be a non-empty string"};
+        return std::string(name.string());
+    }
+    auto j = parseText(text, source);
     if (!j) return j.error();
     if (!j->is_object() || !j->contains("name") || !(*j)["name"].is_string() || (*j)["name"].get<std::string>().empty())
         return Error{source + ": (root): \"name\" must be a non-empty string"};

@@ -33,7 +33,9 @@ Result<std::unique_ptr<GameObject>> readPrefab(std::string_view text, const std:
 
 // The compact form that sunbun-content puts in packs: kCompactPrefabMagic, then the
 // prefab's JSON as MessagePack (binary, length-prefixed: read without scanning text).
-// The JSON file stays the source; readPrefab and prefabName take either form.
+// The JSON file stays the source; readPrefab and prefabName take either form. The
+// compact form is checked once and read in place (sb::Packed): no JSON tree is built,
+// and both forms give the same tree and the same error messages.
 inline constexpr std::string_view kCompactPrefabMagic = "SBPF1\n";
 // The compact form of a prefab text, or the text's JSON syntax error.
 Result<std::string> compactPrefab(std::string_view text, const std::string& source);

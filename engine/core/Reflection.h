@@ -68,7 +68,55 @@ struct FieldReader {
     std::vector<std::function<Result<void>()>> fixups;
 };
 
-// Value kinds. Specialise for new kinds: toJson, fromJson, copy.
+// A view of one value of MessagePack bytes (the compact prefab form), read in place
+// without building a JSON tree. Packed::parse checks the whole buffer once (bounds,
+// nesting, known formats), so views made from it never read past the bytes; the
+// bytes must outlive every view. Integers read as numbers too, as in JSON.
+class Packed {
+public:
+    enum class Kind : unsigned char { Null, Bool, Int, Float, String, Array, Map };
+    static constexpr int kMaxDepth = 64;
+
+    // The root value of `bytes`, or an error when they are not exactly one well-formed value.
+    static Result<Packed> parse(std::string_view bytes);
+
+    Kind kind() const { return m_kind; }
+    bool isMap() const { return m_kind == Kind::Map; }
+    bool isArray() const { return m_kind == Kind::Array; }
+    bool isString() const { return m_kind == Kind::String; }
+    bool isBool() const { return m_kind == Kind::Bool; }
+    bool isInteger() const { return m_kind == Kind::Int; }
+    bool isNumber() const { return m_kind == Kind::Int || m_kind == Kind::Float; }
+    bool boolean() const { return m_int != 0; }
+    long long integer() const { return m_int; }  // isInteger() only
+    double number() const { return m_kind == Kind::Float ? m_float : static_cast<double>(m_int); }
+    std::string_view string() const { return {reinterpret_cast<const char*>(m_payload), m_count}; }
+    size_t size() const { return m_count; }  // items of an array, pairs of a map
+
+    // The first item of a non-empty array (or first key of a non-empty map), and the
+    // value after this one inside its container; the caller counts with size().
+    Packed first() const { return at(m_payload); }
+    Packed next() const { return at(end()); }
+    // A map's value under `key`, or a Null view with found() false.
+    Packed find(std::string_view key) const;
+    bool found() const { return m_data != nullptr; }
+
+    Json toJson() const;  // for kinds that read only from JSON
+
+private:
+    static Packed at(const unsigned char* p);
+    const unsigned char* end() const;
+
+    const unsigned char* m_data = nullptr;     // first byte of this value
+    const unsigned char* m_payload = nullptr;  // string bytes, or the first item
+    Kind m_kind = Kind::Null;
+    size_t m_count = 0;
+    long long m_int = 0;
+    double m_float = 0;
+};
+
+// Value kinds. Specialise for new kinds: toJson, fromJson, copy, and optionally
+// fromPacked (without it, compact prefabs read the kind through toJson()).
 template <class V, class Enable = void>
 struct FieldTraits;
 
@@ -97,6 +145,16 @@ struct FieldTraits<V> {
         }
         return {};
     }
+    static Result<void> fromPacked(const Packed& p, V& v, FieldReader&) {
+        if constexpr (std::is_same_v<V, bool>) {
+            if (!p.isBool()) return Error{"expected true or false"};
+            v = p.boolean();
+        } else {
+            if (!p.isNumber()) return Error{"expected a number"};
+            v = static_cast<V>(p.number());
+        }
+        return {};
+    }
     static void copy(const V& src, V& dst, const CloneMap&) { dst = src; }
 };
 
@@ -109,6 +167,11 @@ struct FieldTraits<V> {
         v = static_cast<V>(j.get<long long>());
         return {};
     }
+    static Result<void> fromPacked(const Packed& p, V& v, FieldReader&) {
+        if (!p.isInteger()) return Error{"expected an integer (enumeration value)"};
+        v = static_cast<V>(p.integer());
+        return {};
+    }
     static void copy(const V& src, V& dst, const CloneMap&) { dst = src; }
 };
 
@@ -118,6 +181,11 @@ struct FieldTraits<std::string> {
     static Result<void> fromJson(const Json& j, std::string& v, FieldReader&) {
         if (!j.is_string()) return Error{"expected a string"};
         v = j.get<std::string>();
+        return {};
+    }
+    static Result<void> fromPacked(const Packed& p, std::string& v, FieldReader&) {
+        if (!p.isString()) return Error{"expected a string"};
+        v = p.string();
         return {};
     }
     static void copy(const std::string& src, std::string& dst, const CloneMap&) { dst = src; }
@@ -142,6 +210,16 @@ struct FieldTraits<V> {
         }
         return {};
     }
+    static Result<void> fromPacked(const Packed& p, V& v, FieldReader&) {
+        if (!p.isArray() || p.size() != static_cast<size_t>(N)) return Error{"expected " + std::to_string(N) + " numbers"};
+        Packed item;
+        for (int i = 0; i < N; ++i) {
+            item = i == 0 ? p.first() : item.next();
+            if (!item.isNumber()) return Error{"expected " + std::to_string(N) + " numbers"};
+            v[i] = static_cast<float>(item.number());
+        }
+        return {};
+    }
     static void copy(const V& src, V& dst, const CloneMap&) { dst = src; }
 };
 
@@ -162,6 +240,7 @@ struct FieldTraits<std::vector<E>> {
         }
         return {};
     }
+    static Result<void> fromPacked(const Packed& p, std::vector<E>& v, FieldReader& r);
     static void copy(const std::vector<E>& src, std::vector<E>& dst, const CloneMap& m) {
         dst.resize(src.size());
         for (size_t i = 0; i < src.size(); ++i) FieldTraits<E>::copy(src[i], dst[i], m);
@@ -186,6 +265,18 @@ struct FieldTraits<std::vector<bool>> {
         v = std::move(out);
         return {};
     }
+    static Result<void> fromPacked(const Packed& p, std::vector<bool>& v, FieldReader&) {
+        if (!p.isArray()) return Error{"expected a list"};
+        std::vector<bool> out;
+        Packed item;
+        for (size_t i = 0; i < p.size(); ++i) {
+            item = i == 0 ? p.first() : item.next();
+            if (!item.isBool()) return Error{"item " + std::to_string(i) + ": expected true or false"};
+            out.push_back(item.boolean());
+        }
+        v = std::move(out);
+        return {};
+    }
     static void copy(const std::vector<bool>& src, std::vector<bool>& dst, const CloneMap&) { dst = src; }
 };
 
@@ -202,10 +293,36 @@ struct FieldTraits<Ref<T>> {
     }
 };
 
+namespace detail {
+template <class V>
+concept ReadsPacked = requires(const Packed& p, V& v, FieldReader& r) { FieldTraits<V>::fromPacked(p, v, r); };
+// A field value from the compact form: directly where the kind can, else through its JSON.
+template <class V>
+Result<void> fromPacked(const Packed& p, V& v, FieldReader& r) {
+    if constexpr (ReadsPacked<V>) return FieldTraits<V>::fromPacked(p, v, r);
+    else return FieldTraits<V>::fromJson(p.toJson(), v, r);
+}
+}  // namespace detail
+
+template <class E>
+Result<void> FieldTraits<std::vector<E>>::fromPacked(const Packed& p, std::vector<E>& v, FieldReader& r) {
+    if (!p.isArray()) return Error{"expected a list"};
+    v.clear();
+    v.resize(p.size());
+    Packed item;
+    for (size_t i = 0; i < p.size(); ++i) {
+        item = i == 0 ? p.first() : item.next();
+        if (auto ok = detail::fromPacked<E>(item, v[i], r); !ok)
+            return Error{"item " + std::to_string(i) + ": " + ok.error().message};
+    }
+    return {};
+}
+
 struct FieldInfo {
     std::string name;
     std::function<Json(const Component&, const FieldWriter&)> toJson;
     std::function<Result<void>(Component&, const Json&, FieldReader&)> fromJson;
+    std::function<Result<void>(Component&, const Packed&, FieldReader&)> fromPacked;
     std::function<void(const Component&, Component&, const CloneMap&)> copy;
 };
 
@@ -270,6 +387,9 @@ public:
         };
         f.fromJson = [member](Component& c, const Json& j, FieldReader& r) {
             return FieldTraits<V>::fromJson(j, static_cast<T&>(c).*member, r);
+        };
+        f.fromPacked = [member](Component& c, const Packed& p, FieldReader& r) {
+            return detail::fromPacked<V>(p, static_cast<T&>(c).*member, r);
         };
         f.copy = [member](const Component& src, Component& dst, const CloneMap& m) {
             FieldTraits<V>::copy(static_cast<const T&>(src).*member, static_cast<T&>(dst).*member, m);

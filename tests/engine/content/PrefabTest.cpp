@@ -140,6 +140,12 @@ TEST_P(PrefabErrors, AreRefusedWithTheirLocation) {
     ASSERT_FALSE(r) << GetParam().what;
     EXPECT_THAT(r.error().message, HasSubstr("bad.prefab: "));
     EXPECT_THAT(r.error().message, HasSubstr(GetParam().expected)) << r.error().message;
+    // The compact form is read by its own walk over the bytes: the same fault, the same words.
+    auto compact = compactPrefab(GetParam().text, "bad.prefab");
+    if (!compact) return;  // not JSON: the tool refuses it before packing
+    auto fromCompact = readPrefab(compact.value(), "bad.prefab");
+    ASSERT_FALSE(fromCompact) << GetParam().what;
+    EXPECT_EQ(fromCompact.error().message, r.error().message);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -160,6 +166,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "A: TestMover.target: reference to \"Missing\", which is not in this tree"},
         BadPrefab{"bad asset", R"({"name": "A", "components": [{"type": "TestMover", "fields": {"greeting": "Hello"}}]})",
                   "A: TestMover.greeting: expected null or an asset reference"},
+        BadPrefab{"enumeration kind", R"({"name": "A", "components": [{"type": "TestMover", "fields": {"mood": 1.5}}]})",
+                  "A: TestMover.mood: expected an integer (enumeration value)"},
+        BadPrefab{"vector kind", R"({"name": "A", "components": [{"type": "TestMover", "fields": {"tint": [1, 2, true, 4]}}]})",
+                  "A: TestMover.tint: expected 4 numbers"},
+        BadPrefab{"enabled kind", R"({"name": "A", "components": [{"type": "TestMarker", "enabled": 1}]})",
+                  "A: TestMarker: \"enabled\" must be true or false"},
         BadPrefab{"layer", R"({"name": "A", "layer": 40})", "A: \"layer\" must be a whole number from 0 to 31"},
         BadPrefab{"rotation", R"({"name": "A", "transform": {"rotation": [1, 2]}})", "A: transform \"rotation\""}),
     [](const auto& info) {
