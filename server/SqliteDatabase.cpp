@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <cctype>
+#include <map>
 #include <mutex>
 #include <string>
 
@@ -36,7 +37,10 @@ bool startsWith(std::string_view sql, std::string_view word) {
 class SqliteConnection final : public Connection {
 public:
     SqliteConnection(sqlite3* db, std::mutex& writeLock) : m_db(db), m_writeLock(writeLock) {}
-    ~SqliteConnection() override { sqlite3_close_v2(m_db); }
+    ~SqliteConnection() override {
+        for (auto& [_, stmt] : m_statements) sqlite3_finalize(stmt);
+        sqlite3_close_v2(m_db);
+    }
 
     Dialect dialect() const override { return Dialect::Sqlite; }
 
@@ -60,16 +64,38 @@ protected:
     std::string_view beginStatement() const override { return "BEGIN IMMEDIATE"; }
 
 private:
-    sb::Result<SqlRows> run(std::string_view sql, const std::vector<SqlValue>& params) {
+    // Statements are prepared once per connection and kept: the server asks the same
+    // few questions over and over, and parsing them again cost more than running them.
+    sb::Result<sqlite3_stmt*> prepared(std::string_view sql) {
+        auto found = m_statements.find(sql);
+        if (found != m_statements.end()) return found->second;
         const std::string text = toSqlitePlaceholders(sql);
         sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(m_db, text.c_str(), static_cast<int>(text.size()), &stmt, nullptr) != SQLITE_OK) {
+        if (sqlite3_prepare_v3(m_db, text.c_str(), static_cast<int>(text.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
+                               nullptr) != SQLITE_OK) {
+            sqlite3_finalize(stmt);
             return sb::Error{std::string("sqlite prepare: ") + sqlite3_errmsg(m_db)};
         }
-        struct Finalize {
+        if (m_statements.size() >= kMaxStatements) {
+            for (auto& [_, kept] : m_statements) sqlite3_finalize(kept);
+            m_statements.clear();
+        }
+        m_statements.emplace(std::string(sql), stmt);
+        return stmt;
+    }
+
+    sb::Result<SqlRows> run(std::string_view sql, const std::vector<SqlValue>& params) {
+        auto prepare = prepared(sql);
+        if (!prepare) return prepare.error();
+        sqlite3_stmt* stmt = *prepare;
+        struct Reset {
             sqlite3_stmt* s;
-            ~Finalize() { sqlite3_finalize(s); }
-        } finalize{stmt};
+            ~Reset() {
+                sqlite3_reset(s);
+                sqlite3_clear_bindings(s);
+            }
+        } reset{stmt};
+        // Bound values stay in params until the statement is reset, so they are not copied.
         for (size_t i = 0; i < params.size(); ++i) {
             const int index = static_cast<int>(i + 1);
             int rc = SQLITE_OK;
@@ -79,7 +105,7 @@ private:
                 rc = sqlite3_bind_int64(stmt, index, *n);
             } else {
                 const auto& s = std::get<std::string>(params[i]);
-                rc = sqlite3_bind_text(stmt, index, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+                rc = sqlite3_bind_text(stmt, index, s.data(), static_cast<int>(s.size()), SQLITE_STATIC);
             }
             if (rc != SQLITE_OK) return sb::Error{std::string("sqlite bind: ") + sqlite3_errmsg(m_db)};
         }
@@ -104,7 +130,10 @@ private:
         return rows;
     }
 
+    static constexpr size_t kMaxStatements = 64;  // far above the server's own; bounds odd callers
+
     sqlite3* m_db;
+    std::map<std::string, sqlite3_stmt*, std::less<>> m_statements;
     std::mutex& m_writeLock;                  // shared by the connections of one database
     std::unique_lock<std::mutex> m_transaction;  // held from BEGIN to COMMIT or ROLLBACK
 };
@@ -142,6 +171,11 @@ private:
 }  // namespace
 
 sb::Result<std::unique_ptr<Database>> openSqlite(const std::string& path) {
+    // SQLite's memory statistics take one process-wide mutex on every allocation, which
+    // all request threads then queue on. Only possible before SQLite starts; a later
+    // call fails harmlessly.
+    static std::once_flag configured;
+    std::call_once(configured, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
     auto db = std::make_unique<SqliteDatabase>(path);
     auto probe = db->acquire();  // fail at start, not at the first request
     if (!probe) return probe.error();

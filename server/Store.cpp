@@ -1,5 +1,8 @@
 #include "server/Store.h"
 
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <string>
 
 namespace server {
@@ -223,15 +226,95 @@ sb::Result<void> Store::setTokenHash(int64_t userId, const std::string& tokenHas
     return {};
 }
 
+// Group commit: the first saver to find no commit under way becomes the writer and
+// commits every save queued so far in one transaction, then wakes their senders;
+// saves that arrive meanwhile wait for the next group. No save is answered before
+// the transaction holding it committed, and one commit's cost (the write lock, the
+// journal write, the sync) is shared by the whole group instead of paid per save.
+struct Store::SaveGroup {
+    struct Pending {
+        int64_t userId;
+        const std::string* text;
+        int64_t now;
+        sb::Result<void> outcome;
+        bool done = false;
+        std::condition_variable wake;  // done, or its turn to commit
+    };
+    static constexpr size_t kMaxGroup = 256;  // bounds one transaction's time and size
+
+    std::mutex mutex;
+    std::deque<Pending*> queue;
+    bool writing = false;
+};
+
+Store::Store(Database& db) : m_db(db), m_saves(std::make_unique<SaveGroup>()) {}
+Store::~Store() = default;
+
+namespace {
+
+constexpr const char* kUpsertSave =
+    "INSERT INTO saves (user_id, save_data, updated_at) VALUES ($1, $2, $3) "
+    "ON CONFLICT (user_id) DO UPDATE SET save_data = excluded.save_data, updated_at = excluded.updated_at";
+
+// Commits the group in one transaction. When that fails, each save is retried in a
+// transaction of its own, so one bad save cannot fail the others with it.
+template <typename Group>
+void commitGroup(Database& db, Group& group) {
+    auto lease = db.acquire();
+    if (!lease) {
+        for (auto* p : group) p->outcome = lease.error();
+        return;
+    }
+    Connection& c = **lease;
+    auto all = c.transaction([&](Connection& tx) -> sb::Result<void> {
+        for (auto* p : group) {
+            if (auto r = tx.query(kUpsertSave, {p->userId, *p->text, p->now}); !r) return r.error();
+        }
+        return {};
+    });
+    if (all || group.size() == 1) {
+        for (auto* p : group) p->outcome = all;
+        return;
+    }
+    for (auto* p : group) {
+        p->outcome = c.transaction([&](Connection& tx) -> sb::Result<void> {
+            if (auto r = tx.query(kUpsertSave, {p->userId, *p->text, p->now}); !r) return r.error();
+            return {};
+        });
+    }
+}
+
+}  // namespace
+
 sb::Result<void> Store::putSave(int64_t userId, const std::string& saveText, int64_t now) {
-    auto lease = m_db.acquire();
-    if (!lease) return lease.error();
-    auto r = (*lease)->query(
-        "INSERT INTO saves (user_id, save_data, updated_at) VALUES ($1, $2, $3) "
-        "ON CONFLICT (user_id) DO UPDATE SET save_data = excluded.save_data, updated_at = excluded.updated_at",
-        {userId, saveText, now});
-    if (!r) return r.error();
-    return {};
+    SaveGroup& g = *m_saves;
+    SaveGroup::Pending mine{userId, &saveText, now};
+    std::unique_lock lock(g.mutex);
+    g.queue.push_back(&mine);
+    // Each saver is woken alone (its group committed, or it heads the queue and no
+    // commit is under way), so a commit does not wake every waiting thread at once.
+    while (!mine.done && g.writing) mine.wake.wait(lock);
+    if (mine.done) return mine.outcome;
+    g.writing = true;
+    std::vector<SaveGroup::Pending*> group;
+    while (!g.queue.empty() && group.size() < SaveGroup::kMaxGroup) {
+        group.push_back(g.queue.front());
+        g.queue.pop_front();
+    }
+    lock.unlock();
+    try {
+        commitGroup(m_db, group);
+    } catch (const std::exception& e) {
+        for (auto* p : group) p->outcome = sb::Error{std::string("save commit: ") + e.what()};
+    }
+    lock.lock();
+    g.writing = false;
+    for (auto* p : group) {
+        p->done = true;
+        if (p != &mine) p->wake.notify_one();
+    }
+    if (!g.queue.empty()) g.queue.front()->wake.notify_one();  // the next group's writer
+    return mine.outcome;
 }
 
 sb::Result<std::optional<std::string>> Store::getSave(int64_t userId) {

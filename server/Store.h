@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,7 +52,8 @@ enum class CreateUserOutcome { Created, EmailTaken, NameTaken };
 
 class Store {
 public:
-    explicit Store(Database& db) : m_db(db) {}
+    explicit Store(Database& db);
+    ~Store();
 
     // Creates or upgrades the schema to the newest version; run once at start.
     sb::Result<void> migrate();
@@ -67,6 +69,8 @@ public:
     sb::Result<std::optional<User>> userById(int64_t id);
     sb::Result<void> setTokenHash(int64_t userId, const std::string& tokenHash);
 
+    // Returns once the record is committed. Saves arriving together share one
+    // transaction (group commit), applied in arrival order, so the last one wins.
     sb::Result<void> putSave(int64_t userId, const std::string& saveText, int64_t now);
     sb::Result<std::optional<std::string>> getSave(int64_t userId);
 
@@ -95,7 +99,9 @@ public:
     sb::Result<LeaderboardRow> rankOf(const User& user);
 
 private:
+    struct SaveGroup;
     Database& m_db;
+    std::unique_ptr<SaveGroup> m_saves;  // saves waiting for the next group commit
 };
 
 }  // namespace server
