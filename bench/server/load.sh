@@ -5,7 +5,8 @@
 #   bench/server/load.sh [BUILD_DIR] [SECONDS_PER_ENDPOINT] [CONNECTIONS]
 # SUNBUN_LOAD_DB=postgresql://... runs the server on that (empty) PostgreSQL
 # database instead of SQLite. Needs wrk and curl. Prints one "RESULT" line per endpoint and fails when any
-# request failed (connection error, time-out or a status other than 2xx).
+# request failed (connection error, time-out or a status other than 2xx), then one "RATIO" line: each command's
+# requests per second against the trivial endpoint's, measured in the same run.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -70,14 +71,19 @@ for body in check save; do
 done
 
 failed=0
+declare -A rps
 run() {  # label path [body-file]
-    local out
+    local out line
     out=$(LABEL=$1 BODY_FILE=${3:-} wrk -t4 -c"$connections" -d"${seconds}s" --latency -s "$here/report.lua" "$base$2")
-    echo "$out" | grep '^RESULT'
+    line=$(echo "$out" | grep '^RESULT')
+    echo "$line"
+    rps[$1]=$(echo "$line" | sed -n 's/.*rps= *\([0-9]*\).*/\1/p')
     echo "$out" | grep -q 'errors=0$' || failed=1
 }
 echo "sunbun-server load, ${seconds}s per endpoint, $connections connections, $(nproc) cores, $([ -n "${SUNBUN_LOAD_DB:-}" ] && echo PostgreSQL || echo SQLite)"
 run version.txt /koruma/version.txt
 run 10002-check-name /koruma/API/ "$work/check.body"
 run 70002-save /koruma/API/ "$work/save.body"
+ratio() { awk -v a="${rps[$1]:-0}" -v b="${rps[version.txt]:-0}" 'BEGIN { printf "%.3f", (b > 0 ? a / b : 0) }'; }
+echo "RATIO against version.txt: 10002-check-name=$(ratio 10002-check-name) 70002-save=$(ratio 70002-save)"
 [ "$failed" = 0 ] || { echo "some requests failed" >&2; exit 1; }
