@@ -59,7 +59,7 @@ Result<void> applyConfigTo(Paths& paths, const JsonT& config, std::string_view s
 
 }  // namespace
 
-Paths Paths::defaults(const EnvLookup& env, const fs::path& executable) {
+Paths Paths::defaults(const EnvLookup& env, const fs::path& executable, const fs::path& builtFrom) {
     Paths p;
     p.persistentDir = xdgBase(env, "XDG_DATA_HOME", ".local/share") / kAppFolder;
     p.configFile = xdgBase(env, "XDG_CONFIG_HOME", ".config") / kAppFolder / "config.json";
@@ -71,7 +71,7 @@ Paths Paths::defaults(const EnvLookup& env, const fs::path& executable) {
     } else if (isDir(installed)) {
         p.dataDir = installed.lexically_normal();
     } else {
-        p.dataDir = installed.lexically_normal();
+        p.dataDir = !builtFrom.empty() && isDir(builtFrom) ? builtFrom : installed.lexically_normal();
         for (fs::path dir = exeDir; !dir.empty(); dir = dir.parent_path()) {
             if (isDir(dir / "content") && isFile(dir / "CMakeLists.txt")) {
                 p.dataDir = dir / "content";
@@ -95,7 +95,13 @@ Paths Paths::defaults() {
     };
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    return defaults(env, ec ? fs::current_path(ec) / "sunbun" : exe);
+#ifdef SUNBUN_CHECKOUT_DATA_DIR
+    // Recorded by the build system for builds; install packages leave it unset.
+    const fs::path builtFrom = SUNBUN_CHECKOUT_DATA_DIR;
+#else
+    const fs::path builtFrom;
+#endif
+    return defaults(env, ec ? fs::current_path(ec) / "sunbun" : exe, builtFrom);
 }
 
 Result<void> Paths::applyConfig(const nlohmann::ordered_json& config, std::string_view source) {

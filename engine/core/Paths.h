@@ -30,13 +30,16 @@ struct Paths {
     //   configFile:    $XDG_CONFIG_HOME/sunbun/config.json, else $HOME/.config/sunbun/config.json
     //   dataDir:       $SUNBUN_DATA_DIR; else <exe folder>/../share/sunbun when it exists
     //                  (installed layout); else the "content" folder of the source tree
-    //                  the executable was built in (the nearest folder above the
-    //                  executable that holds both CMakeLists.txt and content/);
-    //                  else <exe folder>/../share/sunbun.
+    //                  the executable sits in (the nearest folder above the executable
+    //                  that holds both CMakeLists.txt and content/); else `builtFrom`
+    //                  when it exists (the data of the checkout a build folder outside
+    //                  it was configured from); else <exe folder>/../share/sunbun.
     // XDG variables that are empty or relative are ignored, as the XDG rules ask.
     static Paths defaults();
-    // The same rules with the environment and the executable given (tests, tools).
-    static Paths defaults(const EnvLookup& env, const std::filesystem::path& executable);
+    // The same rules with the environment, the executable and the checkout's data
+    // folder given (tests, tools). defaults() passes the folder the build recorded.
+    static Paths defaults(const EnvLookup& env, const std::filesystem::path& executable,
+                          const std::filesystem::path& builtFrom = {});
 
     // Applies "dataDir" and "persistentDir" from a parsed configuration object; keys
     // that are absent keep their value. A key that is not a non-empty string is an

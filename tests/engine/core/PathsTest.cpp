@@ -70,22 +70,30 @@ TEST_F(PathsTest, DataFolderIsChosenFromEnvironmentInstallOrSourceTree) {
     const fs::path builtExe = m_root / "src" / "build" / "apps" / "sunbun" / "sunbun";
     fs::create_directories(m_root / "prefix" / "share" / "sunbun");
     const fs::path installedExe = m_root / "prefix" / "bin" / "sunbun";
+    touch(installedExe);  // the folder must exist for bin/../share to resolve
     const fs::path strayExe = m_root / "elsewhere" / "bin" / "sunbun";
+
+    const fs::path checkoutData = m_root / "src" / "content";
 
     struct Case {
         const char* name;
         std::map<std::string, std::string> env;
         fs::path exe;
+        fs::path builtFrom;
         fs::path expected;
     };
     const Case cases[] = {
-        {"environment wins", {{"SUNBUN_DATA_DIR", "/data/here"}}, installedExe, "/data/here"},
-        {"installed layout", {}, installedExe, m_root / "prefix" / "share" / "sunbun"},
-        {"source tree content", {}, builtExe, m_root / "src" / "content"},
-        {"nothing found", {}, strayExe, m_root / "elsewhere" / "share" / "sunbun"},
+        {"environment wins", {{"SUNBUN_DATA_DIR", "/data/here"}}, installedExe, checkoutData, "/data/here"},
+        {"installed layout beats the recorded checkout", {}, installedExe, checkoutData,
+         m_root / "prefix" / "share" / "sunbun"},
+        {"source tree content", {}, builtExe, {}, checkoutData},
+        {"build folder outside the checkout", {}, strayExe, checkoutData, checkoutData},
+        {"recorded checkout is gone", {}, strayExe, m_root / "moved" / "content",
+         m_root / "elsewhere" / "share" / "sunbun"},
+        {"nothing found", {}, strayExe, {}, m_root / "elsewhere" / "share" / "sunbun"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(sb::Paths::defaults(envOf(c.env), c.exe).dataDir, c.expected) << c.name;
+        EXPECT_EQ(sb::Paths::defaults(envOf(c.env), c.exe, c.builtFrom).dataDir, c.expected) << c.name;
 }
 
 TEST_F(PathsTest, ProcessDefaultsUseTheRealEnvironment) {
