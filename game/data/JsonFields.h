@@ -171,28 +171,48 @@ ordered_json write(const V& value) {
     }
 }
 
+// Where a value sits in the record ("UserCharacter[2].Level"), as a chain of steps
+// on the stack: the text is made only for an error, so reading allocates nothing for
+// the keys of a good record.
+struct KeyPath {
+    const KeyPath* parent = nullptr;  // none: the record itself
+    const char* field = nullptr;      // a member's key; none: an element of the parent
+    size_t index = 0;                 // the element's position
+
+    bool isRecord() const { return parent == nullptr; }
+    KeyPath member(const char* key) const { return {this, key, 0}; }
+    KeyPath element(size_t i) const { return {this, nullptr, i}; }
+    std::string text() const {
+        if (!parent) return {};
+        std::string before = parent->text();
+        if (field) return before.empty() ? std::string(field) : before + "." + field;
+        return before + "[" + std::to_string(index) + "]";
+    }
+};
+
 // Reading: returns an empty string on success, else the message naming `path`.
 template <class V>
-std::string read(const ordered_json& j, V& out, const std::string& path);
+std::string read(const ordered_json& j, V& out, const KeyPath& path);
 
-inline std::string wrongType(const std::string& path, const char* expected, const ordered_json& j) {
-    return "key \"" + path + "\" must be " + expected + " but is " + typeName(j) +
+inline std::string wrongType(const KeyPath& path, const char* expected, const ordered_json& j) {
+    return "key \"" + path.text() + "\" must be " + expected + " but is " + typeName(j) +
            "; fix the value or leave the key out";
 }
+inline std::string outOfRange(const KeyPath& path) { return "key \"" + path.text() + "\" is out of range"; }
 
 template <class I>
-std::string readInteger(const ordered_json& j, I& out, const std::string& path) {
+std::string readInteger(const ordered_json& j, I& out, const KeyPath& path) {
     using Limits = std::numeric_limits<I>;
     if (j.is_number_unsigned()) {
         auto v = j.get<std::uint64_t>();
-        if (v > static_cast<std::uint64_t>(Limits::max())) return "key \"" + path + "\" is out of range";
+        if (v > static_cast<std::uint64_t>(Limits::max())) return outOfRange(path);
         out = static_cast<I>(v);
         return {};
     }
     if (j.is_number_integer()) {
         auto v = j.get<std::int64_t>();
         if (v < static_cast<std::int64_t>(Limits::min()) || v > static_cast<std::int64_t>(Limits::max()))
-            return "key \"" + path + "\" is out of range";
+            return outOfRange(path);
         out = static_cast<I>(v);
         return {};
     }
@@ -202,7 +222,7 @@ std::string readInteger(const ordered_json& j, I& out, const std::string& path) 
         if (!std::isfinite(v) || v != std::trunc(v)) return wrongType(path, "a whole number", j);
         // max + 1 is exact in a double for every integer width, max itself may not be.
         if (v < static_cast<double>(Limits::min()) || v >= static_cast<double>(Limits::max()) + 1.0)
-            return "key \"" + path + "\" is out of range";
+            return outOfRange(path);
         out = static_cast<I>(v);
         return {};
     }
@@ -210,9 +230,9 @@ std::string readInteger(const ordered_json& j, I& out, const std::string& path) 
 }
 
 template <JsonRecord R>
-std::string readRecord(const ordered_json& j, R& record, const std::string& path) {
+std::string readRecord(const ordered_json& j, R& record, const KeyPath& path) {
     if (!j.is_object()) {
-        if (path.empty()) return std::string("the text must be a JSON object but is ") + typeName(j);
+        if (path.isRecord()) return std::string("the text must be a JSON object but is ") + typeName(j);
         return wrongType(path, "an object", j);
     }
     std::string error;
@@ -223,7 +243,7 @@ std::string readRecord(const ordered_json& j, R& record, const std::string& path
                 auto it = j.find(fd.name);
                 if (it == j.end() || it->is_null()) return;  // absent: keep the default
                 auto& value = record.*(fd.member);
-                error = read(*it, value, path.empty() ? std::string(fd.name) : path + "." + fd.name);
+                error = read(*it, value, path.member(fd.name));
                 if constexpr (IsVector<std::remove_cvref_t<decltype(value)>>::value) {
                     if (error.empty() && fd.fixedLength) value.resize((defaultRecord<R>().*(fd.member)).size());
                 }
@@ -235,7 +255,7 @@ std::string readRecord(const ordered_json& j, R& record, const std::string& path
 }
 
 template <class V>
-std::string read(const ordered_json& j, V& out, const std::string& path) {
+std::string read(const ordered_json& j, V& out, const KeyPath& path) {
     if constexpr (std::is_same_v<V, bool>) {
         if (!j.is_boolean()) return wrongType(path, "true or false", j);
         out = j.get<bool>();
@@ -250,7 +270,7 @@ std::string read(const ordered_json& j, V& out, const std::string& path) {
     } else if constexpr (std::is_floating_point_v<V>) {
         if (!j.is_number()) return wrongType(path, "a number", j);
         const double v = j.get<double>();
-        if (std::fabs(v) > static_cast<double>(std::numeric_limits<V>::max())) return "key \"" + path + "\" is out of range";
+        if (std::fabs(v) > static_cast<double>(std::numeric_limits<V>::max())) return outOfRange(path);
         out = static_cast<V>(v);
         return {};
     } else if constexpr (std::is_same_v<V, std::string>) {
@@ -265,7 +285,7 @@ std::string read(const ordered_json& j, V& out, const std::string& path) {
         for (size_t i = 0; i < j.size(); ++i) {
             E element{};
             if (!j[i].is_null()) {
-                std::string error = read(j[i], element, path + "[" + std::to_string(i) + "]");
+                std::string error = read(j[i], element, path.element(i));
                 if (!error.empty()) return error;
             }
             result.push_back(std::move(element));
@@ -306,7 +326,7 @@ std::string toJson(const R& record) {
 template <JsonRecord R>
 sb::Result<R> fromJsonValue(const ordered_json& j, std::string_view recordName) {
     R record{};
-    std::string error = json_detail::readRecord(j, record, "");
+    std::string error = json_detail::readRecord(j, record, json_detail::KeyPath{});
     if (!error.empty()) return sb::Error{std::string(recordName) + ": " + error};
     return record;
 }
