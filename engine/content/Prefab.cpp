@@ -100,10 +100,11 @@ public:
     // Keys that are not strings read as an empty key, which no object or field has.
     template <class F>
     Result<void> eachMember(F&& f) const {
-        Packed key;
+        Packed key, value;
         for (size_t i = 0; i < m_p.size(); ++i) {
-            key = i == 0 ? m_p.first() : key.next().next();
-            if (auto ok = f(key.isString() ? key.string() : std::string_view(), PackedNode(key.next())); !ok) return ok;
+            key = i == 0 ? m_p.first() : value.next();
+            value = key.next();  // each value is stepped over once: skipping is the cost here
+            if (auto ok = f(key.isString() ? key.string() : std::string_view(), PackedNode(value)); !ok) return ok;
         }
         return {};
     }
@@ -212,19 +213,22 @@ private:
 
     Result<void> transform(GameObject& obj, const Node& j, const std::string& path) {
         if (!j.isMap()) return at(path, "\"transform\" must be an object of position, rotation, scale");
-        auto keysOk = j.eachMember([&](std::string_view key, const Node&) -> Result<void> {
-            if (key != "position" && key != "rotation" && key != "scale")
-                return at(path, "unknown transform key \"" + std::string(key) + "\"; use position, rotation, scale");
+        Node position, rotation, scale;  // kept in the one pass that checks the keys
+        auto keysOk = j.eachMember([&](std::string_view key, const Node& value) -> Result<void> {
+            if (key == "position") position = value;
+            else if (key == "rotation") rotation = value;
+            else if (key == "scale") scale = value;
+            else return at(path, "unknown transform key \"" + std::string(key) + "\"; use position, rotation, scale");
             return {};
         });
         if (!keysOk) return keysOk;
         Transform& t = obj.transform();
-        if (Node n = j.find("position"); n.found()) {
+        if (const Node& n = position; n.found()) {
             glm::vec3 p;
             if (auto ok = vector3(n, p, path, "position"); !ok) return ok;
             t.setLocalPosition(p);
         }
-        if (Node n = j.find("rotation"); n.found()) {
+        if (const Node& n = rotation; n.found()) {
             FieldReader unused;
             if (n.isArray() && n.size() == 4) {
                 glm::quat q;
@@ -237,7 +241,7 @@ private:
                 t.setLocalEulerAngles(e);
             }
         }
-        if (Node n = j.find("scale"); n.found()) {
+        if (const Node& n = scale; n.found()) {
             glm::vec3 s;
             if (auto ok = vector3(n, s, path, "scale"); !ok) return ok;
             t.setLocalScale(s);
@@ -246,16 +250,18 @@ private:
     }
 
     Result<void> component(GameObject& obj, const Node& j, const std::string& path, size_t index) {
-        const std::string slot = "component " + std::to_string(index);
-        if (!j.isMap()) return at(path, slot + ": must be an object with a \"type\"");
-        auto keysOk = j.eachMember([&](std::string_view key, const Node&) -> Result<void> {
-            if (key != "type" && key != "enabled" && key != "fields")
-                return at(path, slot + ": unknown key \"" + std::string(key) + "\"; a component has type, enabled, fields");
+        auto slot = [index] { return "component " + std::to_string(index); };  // spelled out only for errors
+        if (!j.isMap()) return at(path, slot() + ": must be an object with a \"type\"");
+        Node typeNode, enabled, fields;  // kept in the one pass that checks the keys
+        auto keysOk = j.eachMember([&](std::string_view key, const Node& value) -> Result<void> {
+            if (key == "type") typeNode = value;
+            else if (key == "enabled") enabled = value;
+            else if (key == "fields") fields = value;
+            else return at(path, slot() + ": unknown key \"" + std::string(key) + "\"; a component has type, enabled, fields");
             return {};
         });
         if (!keysOk) return keysOk;
-        Node typeNode = j.find("type");
-        if (!typeNode.found() || !typeNode.isString()) return at(path, slot + ": \"type\" must be a component type name");
+        if (!typeNode.found() || !typeNode.isString()) return at(path, slot() + ": \"type\" must be a component type name");
         const std::string_view typeName = typeNode.string();
         const TypeInfo* type = TypeRegistry::find(typeName);
         if (!type)
@@ -263,11 +269,10 @@ private:
                                 "\"; check the spelling, or link the library that defines it into this program");
         if (!type->create) return at(path, "component type \"" + type->name + "\" cannot be created (abstract)");
         Component* c = obj.addComponent(*type);
-        if (Node n = j.find("enabled"); n.found()) {
-            if (!n.isBool()) return at(path, type->name + ": \"enabled\" must be true or false");
-            c->setEnabled(n.boolean());
+        if (enabled.found()) {
+            if (!enabled.isBool()) return at(path, type->name + ": \"enabled\" must be true or false");
+            c->setEnabled(enabled.boolean());
         }
-        Node fields = j.find("fields");
         if (!fields.found()) return {};
         if (!fields.isMap()) return at(path, type->name + ": \"fields\" must be an object of field names to values");
         return fields.eachMember([&](std::string_view key, const Node& value) -> Result<void> {

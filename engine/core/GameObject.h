@@ -172,14 +172,30 @@ template <class T>
 Result<void> FieldTraits<Ref<T>>::fromJson(const Json& j, Ref<T>& v, FieldReader& r) {
     v.reset();
     if (j.is_null()) return {};
-    if (!j.is_object() || !j.contains("path") || !j["path"].is_string())
+    auto path = j.is_object() ? j.find("path") : j.end();
+    auto component = j.is_object() ? j.find("component") : j.end();
+    if (path == j.end() || !path->is_string() || (component != j.end() && !component->is_string()))
         return Error{"expected null or a reference {\"path\": \"Child/Name\"}"};
-    std::string path = j["path"].get<std::string>();
-    std::string component = j.value("component", std::string());
+    return refer(path->template get<std::string>(), component == j.end() ? std::string() : component->template get<std::string>(), v,
+                 r);
+}
+
+template <class T>
+Result<void> FieldTraits<Ref<T>>::fromPacked(const Packed& p, Ref<T>& v, FieldReader& r) {
+    v.reset();
+    if (p.kind() == Packed::Kind::Null) return {};
+    const Packed path = p.find("path"), component = p.find("component");
+    if (!path.isString() || (component.found() && !component.isString()))
+        return Error{"expected null or a reference {\"path\": \"Child/Name\"}"};
+    return refer(std::string(path.string()), std::string(component.found() ? component.string() : std::string_view()), v, r);
+}
+
+template <class T>
+Result<void> FieldTraits<Ref<T>>::refer(std::string path, std::string component, Ref<T>& v, FieldReader& r) {
     Ref<T>* slot = &v;
     GameObject* root = r.root;
     std::string where = r.where;
-    r.fixups.push_back([slot, root, path, component, where]() -> Result<void> {
+    r.fixups.push_back([slot, root, path = std::move(path), component = std::move(component), where]() -> Result<void> {
         auto obj = detail::resolvePath(root, path, where);
         if (!obj) return obj.error();
         if constexpr (std::is_base_of_v<GameObject, T>) {

@@ -286,6 +286,9 @@ template <class T>
 struct FieldTraits<Ref<T>> {
     static Json toJson(const Ref<T>& v, const FieldWriter& w);
     static Result<void> fromJson(const Json& j, Ref<T>& v, FieldReader& r);
+    static Result<void> fromPacked(const Packed& p, Ref<T>& v, FieldReader& r);
+    // Queues the resolution of `path` (and `component`) for when the whole tree exists.
+    static Result<void> refer(std::string path, std::string component, Ref<T>& v, FieldReader& r);
     static void copy(const Ref<T>& src, Ref<T>& dst, const CloneMap& m) {
         T* target = src.get();
         if constexpr (std::is_base_of_v<GameObject, T>) dst = static_cast<T*>(m.map(static_cast<GameObject*>(target)));
