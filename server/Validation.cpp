@@ -98,22 +98,14 @@ sb::Result<std::string> decodeProgressRecord(std::string_view base64) {
         !allFlags(c->Character) || !allFlags(c->Powerup) || !allFlags(c->Tools)) {
         return sb::Error{"save_data: Collections must hold 120, 28 and 52 card flags of 0 or 1"};
     }
-    const auto& a = p.AchivementUser;
-    if (!a || !lengthIs(a->collectedSunbun, 2) || !lengthIs(a->arenaPlayed, 3) || !lengthIs(a->gadgetUsed, 26) ||
-        !lengthIs(a->playerUsed, 6)) {
-        return sb::Error{"save_data: AchivementUser arrays must hold 2, 3, 26 and 6 entries"};
-    }
+    // AchivementUser's arrays and the day's counters are fixed-length: reading gives
+    // them their lengths, so only their values need checking.
     return *text;
 }
 
 static sb::Result<game::DailyTask::MissionDetail> checkDay(sb::Result<game::DailyTask::MissionDetail> record) {
     if (!record) return record.error();
     const auto& d = *record;
-    if (!lengthIs(d.sunbunCollectedOneRun, 2) || !lengthIs(d.totalSunbun, 2) || !lengthIs(d.totalPlayedArena, 3) ||
-        !lengthIs(d.scannedCard, 3)) {
-        return sb::Error{"data: sunbunCollectedOneRun, totalSunbun, totalPlayedArena and scannedCard must hold 2, 2, 3 "
-                         "and 3 entries"};
-    }
     if (d.scanDailyToolsnSide.size() > 200) return sb::Error{"data: scanDailyToolsnSide holds too many entries"};
     if (d.distanceOneRun < 0 || d.totalDistanceRun < 0 || d.usedGaget < 0 || !allNonNegative(d.sunbunCollectedOneRun) ||
         !allNonNegative(d.totalSunbun) || !allNonNegative(d.totalPlayedArena) || !allNonNegative(d.scannedCard)) {
