@@ -8,6 +8,10 @@
 // mirroring, so screen x grows to the right and y upwards. Screen points are pixels
 // with the origin at the bottom-left (as Input reports them); the pixel size is set
 // by whoever shows the picture (the window, 1280 x 720 by default).
+//
+// The camera drawn first fills the picture before the world: with the sky of the
+// World's RenderSettings (the default), or with its flat clear colour. Cameras drawn
+// after it only clear depth, so they draw over the first one's picture.
 
 #include <glm/glm.hpp>
 
@@ -17,6 +21,8 @@
 namespace sb {
 
 class World;
+
+enum class CameraClearFlags { Sky = 0, SolidColor = 1 };
 
 class Camera : public Component {
     SB_COMPONENT(Camera)
@@ -28,6 +34,7 @@ public:
             .field("nearClipPlane", &Camera::m_near)
             .field("farClipPlane", &Camera::m_far)
             .field("depth", &Camera::m_depth)
+            .field("clearFlags", &Camera::m_clearFlags)
             .field("clearColor", &Camera::m_clearColor)
             .field("cullingMask", &Camera::m_cullingMask);
     }
@@ -43,7 +50,9 @@ public:
     void setClipPlanes(float nearPlane, float farPlane) { m_near = nearPlane; m_far = farPlane; }
     float depth() const { return m_depth; }  // drawing order among cameras (lower first)
     void setDepth(float d) { m_depth = d; }
-    const glm::vec4& clearColor() const { return m_clearColor; }
+    CameraClearFlags clearFlags() const { return m_clearFlags; }
+    void setClearFlags(CameraClearFlags f) { m_clearFlags = f; }
+    const glm::vec4& clearColor() const { return m_clearColor; }  // used with CameraClearFlags::SolidColor
     void setClearColor(const glm::vec4& c) { m_clearColor = c; }
     int cullingMask() const { return m_cullingMask; }  // bit per layer; -1 draws all
     void setCullingMask(int mask) { m_cullingMask = mask; }
@@ -79,6 +88,7 @@ private:
     float m_near = 0.3f;
     float m_far = 1000;
     float m_depth = 0;
+    CameraClearFlags m_clearFlags = CameraClearFlags::Sky;
     glm::vec4 m_clearColor{0.19f, 0.30f, 0.47f, 1};
     int m_cullingMask = -1;
     int m_pixelWidth = 1280;

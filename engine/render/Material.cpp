@@ -1,5 +1,7 @@
 #include "engine/render/Material.h"
 
+#include <atomic>
+
 namespace sb {
 
 namespace {
@@ -8,6 +10,12 @@ std::shared_ptr<const Shader> standardShader() {
     return standard;
 }
 }  // namespace
+
+uint64_t Material::nextVersion() {
+    // Materials may be made by loaders off the main thread.
+    static std::atomic<uint64_t> counter{0};
+    return ++counter;
+}
 
 Material::Material(std::shared_ptr<const Shader> shader, std::string name)
     : m_name(std::move(name)), m_shader(shader ? std::move(shader) : standardShader()) {}
@@ -21,14 +29,14 @@ Material::Material(const Material& other)
 
 void Material::setShader(std::shared_ptr<const Shader> shader) {
     m_shader = shader ? std::move(shader) : standardShader();
-    ++m_version;
+    m_version = nextVersion();
 }
 
 void Material::setFloat(std::string_view parameter, float value) {
     auto it = m_floats.find(parameter);
     if (it == m_floats.end()) m_floats.emplace(std::string(parameter), value);
     else it->second = value;
-    ++m_version;
+    m_version = nextVersion();
 }
 
 float Material::getFloat(std::string_view parameter) const {

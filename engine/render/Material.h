@@ -46,12 +46,12 @@ public:
     const glm::vec4& color() const { return m_color; }
     void setColor(const glm::vec4& c) {
         m_color = c;
-        ++m_version;
+        m_version = nextVersion();
     }
     const std::shared_ptr<Texture>& texture() const { return m_texture; }
     void setTexture(std::shared_ptr<Texture> t) {
         m_texture = std::move(t);
-        ++m_version;
+        m_version = nextVersion();
     }
 
     // Float parameters: a value set on the material wins, then the shader's default, then 0.
@@ -60,7 +60,9 @@ public:
     bool hasFloat(std::string_view parameter) const;  // set here or declared by the shader
     const std::map<std::string, float, std::less<>>& floats() const { return m_floats; }
 
-    // Bumped on every change, so drawing code can re-upload only what changed.
+    // A new value on every change, never the same for two materials (a counter shared
+    // by all), so drawing code can tell "this material, unchanged since it was
+    // uploaded" from anything else, even a new material at a freed one's address.
     uint64_t version() const { return m_version; }
 
     // JSON form used by material files and inline fields. `shaderLookup` maps a shader
@@ -77,6 +79,7 @@ public:
 
 private:
     friend class RenderResources;
+    static uint64_t nextVersion();
     std::string m_name;
     std::string m_resourcePath;
     bool m_unresolved = false;
@@ -84,7 +87,7 @@ private:
     glm::vec4 m_color{1.0f};
     std::shared_ptr<Texture> m_texture;
     std::map<std::string, float, std::less<>> m_floats;
-    uint64_t m_version = 0;
+    uint64_t m_version = nextVersion();
 };
 
 // Material fields: a resource path, an inline object, or null.

@@ -145,10 +145,13 @@ std::shared_ptr<Mesh> makeCapsule() {
 
 std::shared_ptr<Mesh> makePlane() {
     Builder b;
-    const int cells = 10;
+    // The bending shader moves vertices, not the surface between them: a plane scaled
+    // up as ground needs many rows, or the bent ground shows straight segments.
+    constexpr int cells = kPlaneCells;
+    constexpr float step = 10.0f / cells;
     for (int z = 0; z <= cells; ++z)
         for (int x = 0; x <= cells; ++x)
-            b.vertex({-5.0f + x, 0, -5.0f + z}, {0, 1, 0}, {float(x) / cells, float(z) / cells});
+            b.vertex({-5.0f + x * step, 0, -5.0f + z * step}, {0, 1, 0}, {float(x) / cells, float(z) / cells});
     for (int z = 0; z < cells; ++z)
         for (int x = 0; x < cells; ++x) {
             const uint32_t a = z * (cells + 1) + x;

@@ -8,8 +8,9 @@
 // y up, z forward); triangles are wound counter-clockwise as seen from the side the
 // normal points to; uvs with (0, 0) at the bottom-left of a texture.
 // Primitive sizes: Cube 1 x 1 x 1 centred; Sphere radius 0.5; Cylinder and Capsule
-// height 2 along y, radius 0.5; Plane 10 x 10 in x-z facing +y; Quad 1 x 1 in x-y
-// facing -z (towards a camera that looks along +z).
+// height 2 along y, radius 0.5; Plane 10 x 10 in x-z facing +y, divided into
+// kPlaneCells x kPlaneCells squares (so a plane scaled up as ground bends smoothly);
+// Quad 1 x 1 in x-y facing -z (towards a camera that looks along +z).
 
 #include <cstdint>
 #include <filesystem>
@@ -26,6 +27,7 @@
 namespace sb {
 
 enum class PrimitiveType { Cube, Sphere, Cylinder, Capsule, Plane, Quad };
+inline constexpr int kPlaneCells = 64;  // squares along each side of the Plane primitive
 
 class Mesh {
 public:

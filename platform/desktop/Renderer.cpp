@@ -1,7 +1,10 @@
 #include "platform/desktop/Renderer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <cstring>
+#include <functional>
 
 #include <glm/gtc/type_ptr.hpp>
 
@@ -16,12 +19,44 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/RenderResources.h"
+#include "engine/render/RenderSettings.h"
 #include "engine/render/Shader.h"
 #include "platform/desktop/GlUtil.h"
 
 namespace sb::desktop {
 
 namespace {
+
+// Shared by the world's programs: the bend (CURVE) and the fog (FOG), so every
+// program that has them does the same.
+const char* kBendGlsl = R"(
+#ifdef CURVE
+uniform float _Curve_Z;
+uniform float _Curve_X;
+// Bend with the distance ahead of the camera: the far world drops and slides.
+vec4 bend(vec4 world) {
+    float d = (uView * world).z;
+    world.x += _Curve_X * d * d;
+    world.y -= _Curve_Z * d * d;
+    return world;
+}
+#else
+vec4 bend(vec4 world) { return world; }
+#endif
+)";
+
+const char* kFogGlsl = R"(
+#ifdef FOG
+uniform vec3 uFogColor;
+uniform vec2 uFog;  // start, 1 / (end - start); (0, 0): no fog
+vec3 fog(vec3 colour, vec3 viewPosition) {
+    float t = clamp((length(viewPosition) - uFog.x) * uFog.y, 0.0, 1.0);
+    return mix(colour, uFogColor, t * t * (3.0 - 2.0 * t));
+}
+#else
+vec3 fog(vec3 colour, vec3 viewPosition) { return colour; }
+#endif
+)";
 
 const char* kMeshVertex = R"(
 in vec3 aPosition;
@@ -31,29 +66,23 @@ uniform mat4 uModel;
 uniform mat4 uView;
 uniform mat4 uProjection;
 uniform mat3 uNormalMatrix;
-#ifdef CURVE
-uniform float _Curve_Z;
-uniform float _Curve_X;
-#endif
 out vec3 vNormal;
 out vec2 vUv;
+out vec3 vView;
+BEND
 void main() {
-    vec4 world = uModel * vec4(aPosition, 1.0);
-#ifdef CURVE
-    // Bend with the distance ahead of the camera: the far world drops and slides.
-    float d = (uView * world).z;
-    world.x += _Curve_X * d * d;
-    world.y -= _Curve_Z * d * d;
-#endif
+    vec4 view = uView * bend(uModel * vec4(aPosition, 1.0));
     vNormal = uNormalMatrix * aNormal;
     vUv = aUv;
-    gl_Position = uProjection * uView * world;
+    vView = view.xyz;
+    gl_Position = uProjection * view;
 }
 )";
 
 const char* kMeshFragment = R"(
 in vec3 vNormal;
 in vec2 vUv;
+in vec3 vView;
 uniform vec4 uColor;
 uniform sampler2D uTexture;
 uniform bool uHasTexture;
@@ -61,6 +90,7 @@ uniform vec3 uLightDirection;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
 out vec4 fragColor;
+FOG
 void main() {
     vec4 base = uColor;
     if (uHasTexture) base *= texture(uTexture, vUv);
@@ -68,7 +98,7 @@ void main() {
     float diffuse = max(dot(normalize(vNormal), -uLightDirection), 0.0);
     base.rgb *= uAmbient + uLightColor * diffuse;
 #endif
-    fragColor = base;
+    fragColor = vec4(fog(base.rgb, vView), base.a);
 }
 )";
 
@@ -80,33 +110,83 @@ uniform mat4 uView;
 uniform mat4 uProjection;
 out vec2 vUv;
 out vec4 vColor;
+out vec3 vView;
+BEND
 void main() {
+    vec4 view = uView * bend(vec4(aPosition, 1.0));
     vUv = aUv;
     vColor = aColor;
-    gl_Position = uProjection * uView * vec4(aPosition, 1.0);
+    vView = view.xyz;
+    gl_Position = uProjection * view;
 }
 )";
 
 const char* kParticleFragment = R"(
 in vec2 vUv;
 in vec4 vColor;
+in vec3 vView;
 uniform vec4 uColor;
 uniform sampler2D uTexture;
 uniform bool uHasTexture;
 out vec4 fragColor;
+FOG
 void main() {
     vec4 c = uColor * vColor;
     if (uHasTexture) c *= texture(uTexture, vUv);
     else c.a *= 1.0 - smoothstep(0.35, 0.5, length(vUv - vec2(0.5)));  // round dots
-    fragColor = c;
+    fragColor = vec4(fog(c.rgb, vView), c.a);
 }
 )";
 
-ShaderSource variant(const char* vertex, const char* fragment, bool lit, bool curve) {
+// The sky: one triangle over the whole picture; each pixel's colour is the sky's
+// along the camera ray through it (RenderSettings::skyColor).
+const char* kSkyVertex = R"(
+out vec2 vNdc;
+void main() {
+    vNdc = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+    gl_Position = vec4(vNdc, 0.0, 1.0);
+}
+)";
+
+const char* kSkyFragment = R"(
+in vec2 vNdc;
+uniform mat4 uInverseViewProjection;  // of the camera's rotation alone
+uniform vec3 uZenith;
+uniform vec3 uHorizon;
+uniform vec3 uTowardsSun;  // zero: no sun
+uniform vec3 uSunColor;
+uniform vec4 uSunDisc;  // cosines of the disc's outer and inner edge, glow strength, glow power
+out vec4 fragColor;
+void main() {
+    vec4 a = uInverseViewProjection * vec4(vNdc, -1.0, 1.0);
+    vec4 b = uInverseViewProjection * vec4(vNdc, 1.0, 1.0);
+    vec3 dir = normalize(b.xyz / b.w - a.xyz / a.w);
+    float below = 1.0 - clamp(dir.y, 0.0, 1.0);
+    vec3 c = mix(uHorizon, uZenith, 1.0 - below * below * below);
+    if (dot(uTowardsSun, uTowardsSun) > 0.0) {
+        float s = dot(dir, uTowardsSun);
+        float disc = smoothstep(uSunDisc.x, uSunDisc.y, s);
+        float glow = uSunDisc.z * pow(max(s, 0.0), uSunDisc.w);
+        c = mix(c + uSunColor * glow, uSunColor, disc);
+    }
+    fragColor = vec4(c, 1.0);
+}
+)";
+
+struct Variant {
+    bool lit = false, curve = false, fog = false;
+};
+
+ShaderSource variant(const char* vertex, const char* fragment, Variant v) {
     std::string head = "#version 330 core\n";
-    if (lit) head += "#define LIT\n";
-    if (curve) head += "#define CURVE\n";
-    return {head + vertex, head + fragment};
+    if (v.lit) head += "#define LIT\n";
+    if (v.curve) head += "#define CURVE\n";
+    if (v.fog) head += "#define FOG\n";
+    auto expand = [](std::string text, const char* marker, const char* with) {
+        if (auto at = text.find(marker); at != std::string::npos) text.replace(at, std::strlen(marker), with);
+        return text;
+    };
+    return {head + expand(vertex, "BEND", kBendGlsl), head + expand(fragment, "FOG", kFogGlsl)};
 }
 
 }  // namespace
@@ -142,6 +222,8 @@ Result<Renderer::Program> Renderer::link(const std::string& name, const ShaderSo
     p.lightDirection = loc("uLightDirection");
     p.lightColor = loc("uLightColor");
     p.ambient = loc("uAmbient");
+    p.fogColor = loc("uFogColor");
+    p.fog = loc("uFog");
     GLint count = 0;
     glGetProgramiv(p.id, GL_ACTIVE_UNIFORMS, &count);
     for (GLint i = 0; i < count; ++i) {
@@ -162,18 +244,33 @@ Result<void> Renderer::start(int width, int height) {
     if (m_started) return {};
     struct Builtin {
         const char* name;
-        bool lit, curve;
+        Variant variant;
     };
-    for (const Builtin& b : {Builtin{"Standard", true, false}, Builtin{"Unlit/Color", false, false},
-                             Builtin{"Unlit/Texture", false, false}, Builtin{"UI/Default", false, false},
-                             Builtin{"Bendo/CurveShader", true, true}}) {
-        auto p = link(b.name, variant(kMeshVertex, kMeshFragment, b.lit, b.curve));
+    for (const Builtin& b : {Builtin{"Standard", {.lit = true, .fog = true}},
+                             Builtin{"Unlit/Color", {.fog = true}},
+                             Builtin{"Unlit/Texture", {.fog = true}},
+                             Builtin{"UI/Default", {}},
+                             Builtin{"Bendo/CurveShader", {.lit = true, .curve = true, .fog = true}}}) {
+        auto p = link(b.name, variant(kMeshVertex, kMeshFragment, b.variant));
         if (!p) return p.error();
         m_programs[b.name] = std::move(*p);
     }
-    auto particles = link("Particles/Unlit", variant(kParticleVertex, kParticleFragment, false, false));
+    // Particles bend with the world when their material carries the bend's parameters
+    // (the shader's uniforms are 0, flat, for one that does not).
+    auto particles = link("Particles/Unlit", variant(kParticleVertex, kParticleFragment, {.curve = true, .fog = true}));
     if (!particles) return particles.error();
     m_particleProgram = std::move(*particles);
+    auto sky = link("Sky", variant(kSkyVertex, kSkyFragment, {}));
+    if (!sky) return sky.error();
+    m_skyProgram = std::move(*sky);
+    auto skyUniform = [&](const char* u) { return glGetUniformLocation(m_skyProgram.id, u); };
+    m_skyInverse = skyUniform("uInverseViewProjection");
+    m_skyZenith = skyUniform("uZenith");
+    m_skyHorizon = skyUniform("uHorizon");
+    m_skySun = skyUniform("uTowardsSun");
+    m_skySunColor = skyUniform("uSunColor");
+    m_skySunDisc = skyUniform("uSunDisc");
+    glGenVertexArrays(1, &m_skyVao);
 
     const uint8_t white[4] = {255, 255, 255, 255};
     glGenTextures(1, &m_whiteTexture);
@@ -273,6 +370,8 @@ void Renderer::shutdown() {
     for (auto& [name, p] : m_programs) glDeleteProgram(p.id);
     m_programs.clear();
     glDeleteProgram(m_particleProgram.id);
+    glDeleteProgram(m_skyProgram.id);
+    glDeleteVertexArrays(1, &m_skyVao);
     glDeleteProgram(m_uiProgram.id);
     for (auto& [key, m] : m_meshes) {
         glDeleteVertexArrays(1, &m.vao);
@@ -311,7 +410,7 @@ Result<void> Renderer::addShader(const std::string& name, const ShaderSource& so
 
 bool Renderer::hasShader(std::string_view name) const { return m_programs.contains(std::string(name)); }
 
-const Renderer::Program& Renderer::programFor(const Material* material) {
+Renderer::Program& Renderer::programFor(const Material* material) {
     if (!material || !material->shader()) return m_programs.at("Standard");
     const std::string& name = material->shader()->name();
     auto it = m_programs.find(name);
@@ -481,6 +580,20 @@ void Renderer::render() {
     if (++m_frames % 600 == 0) sweepCaches();
     collect();
 
+    // The frame's look: the scene's directional light when it has one, else the settings'.
+    const RenderSettings& look = renderSettings(m_world);
+    if (m_light) {
+        m_lightDirection = glm::normalize(m_light->direction());
+        m_lightColor = glm::vec3(m_light->color()) * m_light->intensity();
+    } else {
+        const float length = glm::length(look.lightDirection);
+        m_lightDirection = length > 0 ? look.lightDirection / length : glm::vec3(0, -1, 0);
+        m_lightColor = look.lightColor;
+    }
+    m_ambient = look.ambient;
+    m_fogColor = look.fogColor;
+    m_fog = look.fogEnabled() ? glm::vec2(look.fogStart, 1.0f / (look.fogEnd - look.fogStart)) : glm::vec2(0);
+
     glViewport(0, 0, m_width, m_height);
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
@@ -496,37 +609,117 @@ void Renderer::render() {
 void Renderer::drawCamera(Camera& camera, bool first) {
     ++m_counts.cameras;
     camera.setPixelSize(m_width, m_height);
-    const glm::vec4& clear = camera.clearColor();
-    glClearColor(clear.r, clear.g, clear.b, 1.0f);
     glDepthMask(GL_TRUE);
-    glClear(first ? (GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT) : GL_DEPTH_BUFFER_BIT);
+    if (first && camera.clearFlags() == CameraClearFlags::SolidColor) {
+        const glm::vec4& clear = camera.clearColor();
+        glClearColor(clear.r, clear.g, clear.b, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    } else {
+        glClear(GL_DEPTH_BUFFER_BIT);
+        if (first) drawSky(camera);  // covers every pixel: no colour clear needed
+    }
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     glFrontFace(GL_CCW);
 
-    const glm::mat4 view = camera.viewMatrix();
-    const glm::mat4 projection = camera.projectionMatrix();
-    const glm::vec3 eye = camera.transform().position();
+    const Pass pass{camera.viewMatrix(), camera.projectionMatrix(), camera.transform().position(), ++m_passes};
     const int mask = camera.cullingMask();
-
     m_items.clear();
     for (const MeshRenderer* r : m_renderers) {
         if (!(mask & (1 << r->gameObject().layer()))) continue;
         const Material* m = r->sharedMaterial().get();
         const glm::vec3 centre = r->transform().position();
-        const float depth = (view * glm::vec4(centre, 1.0f)).z;
+        const float depth = (pass.view * glm::vec4(centre, 1.0f)).z;
         const bool transparent = m && m->color().a < 0.999f;
-        m_items.push_back({r, m, depth, transparent});
+        m_items.push_back({r, m, m ? m->shader().get() : nullptr, r->mesh().get(), depth, transparent});
     }
-    // Opaque first (any order; the depth buffer sorts them), then see-through ones far to near.
-    std::stable_sort(m_items.begin(), m_items.end(), [](const DrawItem& a, const DrawItem& b) {
+    // Opaque first, grouped so that state changes are few (the depth buffer sorts
+    // them on screen), then see-through ones far to near.
+    std::sort(m_items.begin(), m_items.end(), [](const DrawItem& a, const DrawItem& b) {
         if (a.transparent != b.transparent) return !a.transparent;
-        return a.transparent && a.viewDepth > b.viewDepth;
+        if (a.transparent) return a.viewDepth > b.viewDepth;
+        const std::less<const void*> before;
+        if (a.shader != b.shader) return before(a.shader, b.shader);
+        if (a.material != b.material) return before(a.material, b.material);
+        return before(a.mesh, b.mesh);
     });
+    drawItems(pass);
+    drawParticles(camera, pass);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+}
+
+void Renderer::drawSky(const Camera& camera) {
+    const RenderSettings& look = renderSettings(m_world);
+    const glm::mat4 rotation(glm::mat3(camera.viewMatrix()));
+    const glm::mat4 inverse = glm::inverse(camera.projectionMatrix() * rotation);
+    const bool sun = look.sunSize > 0 && glm::length(m_lightColor) > 0;
+    const glm::vec3 towardsSun = sun ? -m_lightDirection : glm::vec3(0);
+    const glm::vec4 disc{std::cos(glm::radians(look.sunSize * (1 + RenderSettings::kSunDiscEdge))),
+                         std::cos(glm::radians(look.sunSize)), RenderSettings::kSunGlowStrength,
+                         RenderSettings::kSunGlowPower};
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_BLEND);
+    glUseProgram(m_skyProgram.id);
+    glUniformMatrix4fv(m_skyInverse, 1, GL_FALSE, glm::value_ptr(inverse));
+    glUniform3fv(m_skyZenith, 1, glm::value_ptr(look.skyZenith));
+    glUniform3fv(m_skyHorizon, 1, glm::value_ptr(look.skyHorizon));
+    glUniform3fv(m_skySun, 1, glm::value_ptr(towardsSun));
+    glUniform3fv(m_skySunColor, 1, glm::value_ptr(look.sunColor));
+    glUniform4fv(m_skySunDisc, 1, glm::value_ptr(disc));
+    glBindVertexArray(m_skyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDepthMask(GL_TRUE);
+}
+
+void Renderer::setPassUniforms(Program& p, const Pass& pass) {
+    if (p.pass == pass.id) return;
+    p.pass = pass.id;
+    glUniformMatrix4fv(p.view, 1, GL_FALSE, glm::value_ptr(pass.view));
+    glUniformMatrix4fv(p.projection, 1, GL_FALSE, glm::value_ptr(pass.projection));
+    if (p.cameraPosition >= 0) glUniform3fv(p.cameraPosition, 1, glm::value_ptr(pass.eye));
+    if (p.lightDirection >= 0) glUniform3fv(p.lightDirection, 1, glm::value_ptr(m_lightDirection));
+    if (p.lightColor >= 0) glUniform3fv(p.lightColor, 1, glm::value_ptr(m_lightColor));
+    if (p.ambient >= 0) glUniform3fv(p.ambient, 1, glm::value_ptr(m_ambient));
+    if (p.fogColor >= 0) glUniform3fv(p.fogColor, 1, glm::value_ptr(m_fogColor));
+    if (p.fog >= 0) glUniform2fv(p.fog, 1, glm::value_ptr(m_fog));
+}
+
+void Renderer::setMaterialUniforms(Program& p, const Material* material) {
+    // Texture unit 0 is shared by all programs: bind the material's picture whatever
+    // the program already holds (this also uploads a changed picture).
+    const GLuint texture = material ? gpuTexture(material->texture()) : 0;
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture ? texture : m_whiteTexture);
+    const uint64_t version = material ? material->version() : 0;
+    const bool hasTexture = texture != 0;
+    if (p.material == material && p.materialVersion == version) {
+        // Same material, unchanged: only whether its picture could be drawn may differ.
+        if (p.hasTexture >= 0) glUniform1i(p.hasTexture, hasTexture ? 1 : 0);
+        return;
+    }
+    p.material = material;
+    p.materialVersion = version;
+    ++m_counts.materialBinds;
+    const glm::vec4 color = material ? material->color() : glm::vec4(1.0f);
+    glUniform4fv(p.color, 1, glm::value_ptr(color));
+    if (p.hasTexture >= 0) glUniform1i(p.hasTexture, hasTexture ? 1 : 0);
+    for (const auto& [name, location] : p.floats)
+        glUniform1f(location, material ? material->getFloat(name) : 0.0f);
+}
+
+void Renderer::drawItems(const Pass& pass) {
     glDisable(GL_BLEND);
     bool blending = false;
+    Program* program = nullptr;
+    const Shader* shader = nullptr;
+    const Material* material = nullptr;
+    const Mesh* mesh = nullptr;
+    GpuMesh* gpu = nullptr;
+    bool first = true;
     for (const DrawItem& item : m_items) {
         if (item.transparent && !blending) {
             blending = true;
@@ -534,47 +727,41 @@ void Renderer::drawCamera(Camera& camera, bool first) {
             glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
             glDepthMask(GL_FALSE);
         }
-        drawMesh(item, view, projection, eye);
+        const bool newShader = first || item.shader != shader;
+        if (newShader) {
+            shader = item.shader;
+            Program& p = programFor(item.material);
+            if (&p != program) {
+                program = &p;
+                glUseProgram(p.id);
+                ++m_counts.programBinds;
+            }
+            setPassUniforms(*program, pass);
+        }
+        if (newShader || item.material != material) {
+            material = item.material;
+            setMaterialUniforms(*program, material);
+        }
+        if (first || item.mesh != mesh) {
+            mesh = item.mesh;
+            gpu = gpuMesh(item.renderer->mesh());
+            if (gpu) glBindVertexArray(gpu->vao);
+        }
+        first = false;
+        if (!gpu) continue;
+        const glm::mat4& model = item.renderer->transform().localToWorldMatrix();
+        glUniformMatrix4fv(program->model, 1, GL_FALSE, glm::value_ptr(model));
+        if (program->normalMatrix >= 0) {
+            const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(model)));
+            glUniformMatrix3fv(program->normalMatrix, 1, GL_FALSE, glm::value_ptr(normalMatrix));
+        }
+        glDrawElements(GL_TRIANGLES, gpu->indexCount, GL_UNSIGNED_INT, nullptr);
+        ++m_counts.meshes;
     }
     glDepthMask(GL_TRUE);
-    drawParticles(camera, view, projection);
-    glDisable(GL_BLEND);
-    glDisable(GL_CULL_FACE);
 }
 
-void Renderer::drawMesh(const DrawItem& item, const glm::mat4& view, const glm::mat4& projection, const glm::vec3& eye) {
-    GpuMesh* mesh = gpuMesh(item.renderer->mesh());
-    if (!mesh) return;
-    const Program& p = programFor(item.material);
-    glUseProgram(p.id);
-    const glm::mat4& model = item.renderer->transform().localToWorldMatrix();
-    const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(model)));
-    glUniformMatrix4fv(p.model, 1, GL_FALSE, glm::value_ptr(model));
-    glUniformMatrix4fv(p.view, 1, GL_FALSE, glm::value_ptr(view));
-    glUniformMatrix4fv(p.projection, 1, GL_FALSE, glm::value_ptr(projection));
-    if (p.normalMatrix >= 0) glUniformMatrix3fv(p.normalMatrix, 1, GL_FALSE, glm::value_ptr(normalMatrix));
-    if (p.cameraPosition >= 0) glUniform3fv(p.cameraPosition, 1, glm::value_ptr(eye));
-    const glm::vec4 color = item.material ? item.material->color() : glm::vec4(1.0f);
-    glUniform4fv(p.color, 1, glm::value_ptr(color));
-    GLuint texture = item.material ? gpuTexture(item.material->texture()) : 0;
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, texture ? texture : m_whiteTexture);
-    if (p.hasTexture >= 0) glUniform1i(p.hasTexture, texture ? 1 : 0);
-    if (p.lightDirection >= 0) {
-        const glm::vec3 dir = m_light ? glm::normalize(m_light->direction()) : glm::vec3(0, -1, 0);
-        const glm::vec3 light = m_light ? glm::vec3(m_light->color()) * m_light->intensity() : glm::vec3(0);
-        glUniform3fv(p.lightDirection, 1, glm::value_ptr(dir));
-        glUniform3fv(p.lightColor, 1, glm::value_ptr(light));
-    }
-    if (p.ambient >= 0) glUniform3fv(p.ambient, 1, glm::value_ptr(ambient));
-    for (const auto& [name, location] : p.floats)
-        glUniform1f(location, item.material ? item.material->getFloat(name) : 0.0f);
-    glBindVertexArray(mesh->vao);
-    glDrawElements(GL_TRIANGLES, mesh->indexCount, GL_UNSIGNED_INT, nullptr);
-    ++m_counts.meshes;
-}
-
-void Renderer::drawParticles(const Camera& camera, const glm::mat4& view, const glm::mat4& projection) {
+void Renderer::drawParticles(const Camera& camera, const Pass& pass) {
     const glm::vec3 right = camera.transform().rotation() * glm::vec3(1, 0, 0);
     const glm::vec3 up = camera.transform().rotation() * glm::vec3(0, 1, 0);
     const int mask = camera.cullingMask();
@@ -582,6 +769,7 @@ void Renderer::drawParticles(const Camera& camera, const glm::mat4& view, const 
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
+    bool bound = false;
     for (const ParticleSystem* ps : m_particleSystems) {
         if (ps->particles().empty() || !(mask & (1 << ps->gameObject().layer()))) continue;
         m_particleVertices.clear();
@@ -591,19 +779,15 @@ void Renderer::drawParticles(const Camera& camera, const glm::mat4& view, const 
                 c{pt.position + r + u, {1, 1}, pt.color}, d{pt.position - r + u, {0, 1}, pt.color};
             for (const ParticleVertex& v : {a, b, c, a, c, d}) m_particleVertices.push_back(v);
         }
-        const Material* m = ps->material().get();
-        const Program& p = m_particleProgram;
-        glUseProgram(p.id);
-        glUniformMatrix4fv(p.view, 1, GL_FALSE, glm::value_ptr(view));
-        glUniformMatrix4fv(p.projection, 1, GL_FALSE, glm::value_ptr(projection));
-        const glm::vec4 color = m ? m->color() : glm::vec4(1.0f);
-        glUniform4fv(p.color, 1, glm::value_ptr(color));
-        GLuint texture = m ? gpuTexture(m->texture()) : 0;
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, texture ? texture : m_whiteTexture);
-        glUniform1i(p.hasTexture, texture ? 1 : 0);
-        glBindVertexArray(m_particleVao);
-        glBindBuffer(GL_ARRAY_BUFFER, m_particleVbo);
+        Program& p = m_particleProgram;
+        if (!bound) {
+            bound = true;
+            glUseProgram(p.id);
+            setPassUniforms(p, pass);
+            glBindVertexArray(m_particleVao);
+            glBindBuffer(GL_ARRAY_BUFFER, m_particleVbo);
+        }
+        setMaterialUniforms(p, ps->material().get());
         glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(m_particleVertices.size() * sizeof(ParticleVertex)),
                      m_particleVertices.data(), GL_STREAM_DRAW);
         glDrawArrays(GL_TRIANGLES, 0, GLsizei(m_particleVertices.size()));

@@ -4,16 +4,31 @@
 // mask with their materials (colour, texture, the first directional light and an
 // ambient term) and the particle systems; then every UI canvas is drawn on top
 // (sprites, labels, alpha, depth order as the UI's touch order, clipping).
+// The first camera fills the picture with the sky first (or its clear colour); the
+// sky, the fog, the ambient term and the light used when the scene has no
+// directional Light all come from the World's RenderSettings, read every frame.
+//
+// Cost per object: opaque renderers are drawn grouped by shader, then material, then
+// mesh, so a program is bound and its per-frame uniforms (camera, light, fog) set
+// once per group, a material's colour, texture and parameters once per material
+// (and not again while the program still holds that version of it), and a mesh once
+// per run of renderers sharing it; per renderer only its matrices are set.
+// See-through ones (colour alpha below 1) follow, far to near, blended, depth-tested
+// without writing depth.
 //
 // Shader registry: a material's shader NAME picks a GL program. Built in:
 //   "Standard"           lit: colour x texture x (ambient + light)
 //   "Unlit/Color", "Unlit/Texture", "Particles/Unlit", "UI/Default"   unlit
 //   "Bendo/CurveShader"  lit, and bends the world with distance d ahead of the
 //                        camera: x += _Curve_X * d^2, y -= _Curve_Z * d^2 (0 = flat)
+// Every built-in one but "UI/Default" fades into the fog with the distance from the
+// camera (after the bend), by one formula (RenderSettings::fogFactor). Particles bend
+// too when their material has the bending parameters.
 // addShader registers more (GLSL 330 core; see the uniform names below). An unknown
 // name is drawn with "Standard" (logged once). A program's float uniforms are the
-// material's float parameters of the same names, read every draw, so a parameter
-// or shader changed at run time shows from that frame on. Likewise a texture
+// material's float parameters of the same names, so a parameter or shader changed
+// at run time shows from that frame on (a material's version says whether it
+// changed). Likewise a texture
 // (of a material or a sprite atlas) is uploaded when first drawn and again when its
 // version changed, in place when its size is the same (a camera picture each frame).
 //
@@ -43,6 +58,7 @@ class Material;
 class Mesh;
 class MeshRenderer;
 class ParticleSystem;
+class Shader;
 class UiCanvas;
 class UiWidget;
 struct Texture;
@@ -55,6 +71,7 @@ namespace sb::desktop {
 //   mat4 uModel, uView, uProjection; mat3 uNormalMatrix; vec3 uCameraPosition;
 //   vec4 uColor; sampler2D uTexture; bool uHasTexture;
 //   vec3 uLightDirection (the way the light travels), uLightColor, uAmbient;
+//   vec3 uFogColor; vec2 uFog (fogStart, 1 / (fogEnd - fogStart); (0, 0) without fog);
 //   float <any material parameter>.
 // Attributes: vec3 aPosition, vec3 aNormal, vec2 aUv.
 struct ShaderSource {
@@ -81,7 +98,6 @@ public:
     bool hasShader(std::string_view name) const;
 
     SpriteAtlases& atlases() { return m_atlases; }
-    glm::vec3 ambient{0.38f, 0.40f, 0.45f};  // light everywhere, added to the directional light
 
     void render() override;
 
@@ -92,16 +108,24 @@ public:
         int particles = 0;
         int uiSprites = 0;
         int uiLabels = 0;
+        int programBinds = 0;   // mesh programs made current
+        int materialBinds = 0;  // materials whose uniforms were set
     };
     const FrameCounts& lastFrame() const { return m_counts; }
 
 private:
+    static constexpr uint64_t kNothingSet = ~uint64_t(0);
     struct Program {
         GLuint id = 0;
         GLint model = -1, view = -1, projection = -1, normalMatrix = -1, cameraPosition = -1;
         GLint color = -1, texture = -1, hasTexture = -1;
         GLint lightDirection = -1, lightColor = -1, ambient = -1;
+        GLint fogColor = -1, fog = -1;
         std::vector<std::pair<std::string, GLint>> floats;  // material parameters
+        // What the program holds now, so unchanged values are not set again.
+        uint64_t pass = 0;               // the camera pass its per-frame uniforms are from
+        const Material* material = nullptr;
+        uint64_t materialVersion = kNothingSet;  // Material::version() of it (0 for no material)
     };
     struct GpuMesh {
         std::weak_ptr<const Mesh> source;
@@ -118,8 +142,16 @@ private:
     struct DrawItem {
         const MeshRenderer* renderer;
         const Material* material;
+        const Shader* shader;  // the material's (grouping key; nullptr without material)
+        const Mesh* mesh;
         float viewDepth;
         bool transparent;
+    };
+    // What one camera pass shares with every draw.
+    struct Pass {
+        glm::mat4 view, projection;
+        glm::vec3 eye;
+        uint64_t id = 0;
     };
     struct UiVertex {
         glm::vec2 position;  // pixels, origin bottom-left
@@ -146,9 +178,12 @@ private:
     void collect();
     void collectObject(GameObject& object);
     void drawCamera(Camera& camera, bool first);
-    void drawMesh(const DrawItem& item, const glm::mat4& view, const glm::mat4& projection, const glm::vec3& eye);
-    void drawParticles(const Camera& camera, const glm::mat4& view, const glm::mat4& projection);
-    const Program& programFor(const Material* material);
+    void drawSky(const Camera& camera);
+    void drawItems(const Pass& pass);
+    void setPassUniforms(Program& p, const Pass& pass);
+    void setMaterialUniforms(Program& p, const Material* material);
+    void drawParticles(const Camera& camera, const Pass& pass);
+    Program& programFor(const Material* material);
     GpuMesh* gpuMesh(const std::shared_ptr<const Mesh>& mesh);
     GLuint gpuTexture(const std::shared_ptr<Texture>& texture);
     void uploadTexture(GpuTexture& gpu, const Texture& texture);
@@ -169,6 +204,10 @@ private:
     std::unordered_map<std::string, Program> m_programs;
     std::unordered_map<std::string, bool> m_warnedShaders;  // unknown shader names already logged
     Program m_particleProgram;
+    Program m_skyProgram;
+    GLint m_skyInverse = -1, m_skyZenith = -1, m_skyHorizon = -1, m_skySun = -1, m_skySunColor = -1,
+          m_skySunDisc = -1;
+    GLuint m_skyVao = 0;
     GLuint m_particleVao = 0, m_particleVbo = 0;
     std::vector<ParticleVertex> m_particleVertices;
     std::unordered_map<const Mesh*, GpuMesh> m_meshes;
@@ -182,6 +221,10 @@ private:
     std::vector<const ParticleSystem*> m_particleSystems;
     const Light* m_light = nullptr;
     std::vector<DrawItem> m_items;
+    // This frame's look, from RenderSettings and the scene's light.
+    glm::vec3 m_lightDirection{0, -1, 0}, m_lightColor{0}, m_ambient{0}, m_fogColor{0};
+    glm::vec2 m_fog{0};
+    uint64_t m_passes = 0;
 
     // UI
     SpriteAtlases m_atlases;

@@ -11,6 +11,7 @@
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderResources.h"
+#include "engine/render/RenderSettings.h"
 #include "engine/ui/UiCanvas.h"
 #include "engine/ui/UiLabel.h"
 #include "engine/ui/UiPanel.h"
@@ -70,6 +71,12 @@ struct RendererTest : ::testing::Test {
     Renderer* renderer = nullptr;
 };
 
+// A camera that fills the picture with flat black instead of the sky.
+void blackBackground(Camera& camera) {
+    camera.setClearFlags(CameraClearFlags::SolidColor);
+    camera.setClearColor({0, 0, 0, 1});
+}
+
 // Canvas point -> image pixel (x, row) on this window.
 glm::ivec2 pixelOf(glm::vec2 canvas) { return {int(160 + canvas.x / 4), int(90 - canvas.y / 4)}; }
 
@@ -112,10 +119,11 @@ uniform float _Blue;
 out vec4 fragColor;
 void main() { fragColor = vec4(0.0, 0.0, _Blue, 1.0); })"};
     ASSERT_TRUE(renderer->addShader("Test/Blue", solid));
+    renderSettings(world).lightColor = glm::vec3(0);
 
     GameObject* cam = world.createObject("Camera");
     cam->transform().setPosition({0, 0, -5});
-    cam->addComponent<Camera>()->setClearColor({0, 0, 0, 1});
+    blackBackground(*cam->addComponent<Camera>());
     auto cube = [&](const char* name, float x, std::shared_ptr<const Shader> shader) {
         GameObject* o = world.createObject(name);
         o->transform().setPosition({x, 0, 0});
@@ -132,8 +140,8 @@ void main() { fragColor = vec4(0.0, 0.0, _Blue, 1.0); })"};
     const Image b = frame();
     const glm::ivec3 left = a.at(kW / 2 - 40, kH / 2), right = a.at(kW / 2 + 40, kH / 2);
     EXPECT_EQ(left, glm::ivec3(0, 0, 255));
-    // Drawn as "Standard": no light in this scene, so the ambient term alone.
-    EXPECT_NEAR(right.r, renderer->ambient.r * 255, 2);
+    // Drawn as "Standard": no light, so the ambient term alone.
+    EXPECT_NEAR(right.r, renderSettings(world).ambient.r * 255, 2);
     EXPECT_EQ(right.g, 0);
     EXPECT_EQ(right.b, 0);
     EXPECT_EQ(b.at(kW / 2 + 40, kH / 2), right);
@@ -145,7 +153,7 @@ TEST_F(RendererTest, CamerasDrawOnlyTheLayersOfTheirMaskInDepthOrder) {
     GameObject* cam = world.createObject("Camera");
     cam->transform().setPosition({0, 0, -5});
     auto* camera = cam->addComponent<Camera>();
-    camera->setClearColor({0, 0, 0, 1});
+    blackBackground(*camera);
     camera->setCullingMask(~(1 << 5));
     GameObject* o = world.createObject("Hidden");
     o->setLayer(5);
@@ -302,7 +310,7 @@ TEST_F(RendererTest, TexturesShowPixelsChangedAfterTheirUpload) {
     auto onMesh = std::make_shared<Texture>(), onSprite = std::make_shared<Texture>();
     GameObject* cam = world.createObject("Camera");
     cam->transform().setPosition({0, 0, -5});
-    cam->addComponent<Camera>()->setClearColor({0, 0, 0, 1});
+    blackBackground(*cam->addComponent<Camera>());
     auto* cube = world.createObject("Cube")->addComponent<MeshRenderer>();
     cube->setMesh(Mesh::primitive(PrimitiveType::Cube));
     auto material = std::make_shared<Material>(renderResources(world).findShader("Unlit/Texture"));
