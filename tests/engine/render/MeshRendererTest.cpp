@@ -2,7 +2,9 @@
 // of the built-in primitives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/core/World.h"
 #include "engine/render/MeshRenderer.h"
@@ -163,3 +165,22 @@ TEST(PrimitivesFacing, PlaneFacesUpQuadFacesTheDefaultCamera) {
 }
 
 }  // namespace
+
+// The bending shader moves vertices only, so ground made of a scaled-up Plane bends
+// in straight pieces as long as its rows are apart. Scaled 10 times along z (100
+// units of track), rows at most 2 units apart keep the bend's kinks under a third
+// of a degree at the strongest bend of a run (_Curve_Z 0.0012: 2 * 0.0012 * 2 rad).
+TEST(PrimitivesTessellation, APlaneScaledUpAsGroundHasRowsAndColumnsAtMostTwoUnitsApart) {
+    auto plane = sb::Mesh::primitive(sb::PrimitiveType::Plane);
+    for (int axis : {0, 2}) {
+        std::vector<float> at;
+        for (const glm::vec3& p : plane->positions()) at.push_back(p[axis] * 10);
+        std::sort(at.begin(), at.end());
+        at.erase(std::unique(at.begin(), at.end(), [](float a, float b) { return std::fabs(a - b) < 1e-3f; }), at.end());
+        float widest = 0;
+        for (size_t i = 1; i < at.size(); ++i) widest = std::max(widest, at[i] - at[i - 1]);
+        EXPECT_LE(widest, 2.0f) << "axis " << axis;
+        EXPECT_NEAR(at.front(), -50, 1e-3f);
+        EXPECT_NEAR(at.back(), 50, 1e-3f);
+    }
+}

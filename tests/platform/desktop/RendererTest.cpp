@@ -7,9 +7,11 @@
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Light.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleSystem.h"
 #include "engine/render/RenderResources.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/ui/UiCanvas.h"
@@ -66,10 +68,49 @@ struct RendererTest : ::testing::Test {
         return s;
     }
 
+    // Lit surfaces show their material's colour as it is: full ambient, no light, no fog.
+    void plainColours() {
+        RenderSettings& look = renderSettings(world);
+        look.ambient = glm::vec3(1);
+        look.lightColor = glm::vec3(0);
+        look.fogEnd = look.fogStart;
+    }
+    Camera* camera(glm::vec3 position, glm::vec3 euler = glm::vec3(0)) {
+        GameObject* o = world.createObject("Camera");
+        o->transform().setPosition(position);
+        o->transform().setEulerAngles(euler);
+        auto* c = o->addComponent<Camera>();
+        c->setPixelSize(kW, kH);
+        return c;
+    }
+    std::shared_ptr<Material> material(const char* shader, glm::vec4 colour) {
+        auto m = std::make_shared<Material>(renderResources(world).findShader(shader));
+        m->setColor(colour);
+        return m;
+    }
+    MeshRenderer* solid(PrimitiveType type, glm::vec3 position, glm::vec3 scale, std::shared_ptr<Material> m) {
+        GameObject* o = world.createObject("Solid");
+        o->transform().setPosition(position);
+        o->transform().setLocalScale(scale);
+        auto* r = o->addComponent<MeshRenderer>();
+        r->setMesh(Mesh::primitive(type));
+        r->setSharedMaterial(std::move(m));
+        return r;
+    }
+
     World world;
     std::unique_ptr<Window> window;
     Renderer* renderer = nullptr;
 };
+
+// 0..1 colour -> 0..255 pixel levels.
+glm::ivec3 levels(glm::vec3 c) { return glm::ivec3(glm::round(glm::clamp(c, 0.0f, 1.0f) * 255.0f)); }
+
+void expectNear(glm::ivec3 seen, glm::ivec3 want, int tolerance, const std::string& what) {
+    EXPECT_NEAR(seen.r, want.r, tolerance) << what;
+    EXPECT_NEAR(seen.g, want.g, tolerance) << what;
+    EXPECT_NEAR(seen.b, want.b, tolerance) << what;
+}
 
 // A camera that fills the picture with flat black instead of the sky.
 void blackBackground(Camera& camera) {
@@ -99,6 +140,184 @@ TEST_F(RendererTest, AMaterialSwitchedToTheBendingShaderBendsFromThatFrameOn) {
     EXPECT_GT(bent.centre.y - flat.centre.y, 8);
     EXPECT_NEAR(zero.centre.x, flat.centre.x, 0.5f);  // 0 is flat
     EXPECT_NEAR(zero.centre.y, flat.centre.y, 0.5f);
+}
+
+// Fog by distance from the camera, the same in every world shader: each probe is a
+// red face turned to the camera; the expected pixel is the settings' own formula at
+// the distance of the point the pixel shows.
+TEST_F(RendererTest, FogFadesSurfacesByTheirDistanceAlikeInEveryWorldShader) {
+    plainColours();
+    RenderSettings& look = renderSettings(world);
+    look.fogColor = {0, 0, 1};
+    look.fogStart = 10;
+    look.fogEnd = 30;
+    Camera* cam = camera({0, 0, 0});
+    blackBackground(*cam);
+    auto red = material("Standard", {1, 0, 0, 1});
+    red->setFloat("_Curve_Z", 0);
+    red->setFloat("_Curve_X", 0);
+    MeshRenderer* cube = solid(PrimitiveType::Cube, {0, 0, 0}, {1, 1, 1}, red);
+
+    struct Case {
+        const char* shader;
+        glm::vec3 face;  // centre of the face turned to the camera
+    };
+    const Case cases[] = {
+        {"Standard", {0, 0, 5}},            // nearer than the fog
+        {"Standard", {0, 0, 20}},           // half way into it
+        {"Standard", {-6, 2, 16}},          // off the axis: the distance counts, not the depth
+        {"Standard", {0, 0, 45}},           // beyond it: fog colour alone
+        {"Bendo/CurveShader", {0, 0, 20}},  // unbent
+        {"Bendo/CurveShader", {-6, 2, 16}},
+        {"Unlit/Color", {-6, 2, 16}},
+    };
+    auto seenAndWanted = [&](const glm::vec3& face, glm::ivec3& seen, glm::ivec3& want) {
+        const float size = 0.15f * face.z;
+        cube->transform().setPosition(face + glm::vec3(0, 0, size / 2));
+        cube->transform().setLocalScale(glm::vec3(size));
+        const Image image = frame();
+        const glm::vec3 s = cam->worldToScreenPoint(face);
+        const int x = int(s.x), bottomRow = int(s.y);
+        seen = image.at(x, kH - 1 - bottomRow);
+        const Ray ray = cam->screenPointToRay({x + 0.5f, bottomRow + 0.5f});
+        const glm::vec3 shown = ray.getPoint((face.z - ray.origin.z) / ray.direction.z);
+        want = levels(look.applyFog({1, 0, 0}, glm::length(shown)));
+    };
+    for (const Case& c : cases) {
+        red->setShader(renderResources(world).findShader(c.shader));
+        glm::ivec3 seen, want;
+        seenAndWanted(c.face, seen, want);
+        expectNear(seen, want, 2, std::string(c.shader) + " at " + std::to_string(glm::length(c.face)));
+    }
+    // An empty range is no fog.
+    look.fogEnd = look.fogStart;
+    glm::ivec3 seen, want;
+    seenAndWanted({0, 0, 45}, seen, want);
+    EXPECT_EQ(seen, glm::ivec3(255, 0, 0));
+}
+
+// The sky along each pixel's camera ray is the settings' sky, with the sun where the
+// light comes from: the scene's directional light if there is one, else the settings'.
+TEST_F(RendererTest, TheFirstCameraFillsThePictureWithTheSkyOrItsClearColour) {
+    RenderSettings& look = renderSettings(world);
+    look.skyHorizon = {1, 1, 1};
+    look.skyZenith = {0, 0, 1};
+    look.sunColor = {1, 1, 0};
+    look.sunSize = 4;
+    Camera* cam = camera({0, 1, 0}, {-10, 0, 0});  // looking 10 degrees up: the horizon is below the middle
+    const glm::vec3 towardsSettingsSun = cam->screenPointToRay({250.5f, 120.5f}).direction;
+    look.lightDirection = -towardsSettingsSun;
+
+    struct Probe {
+        const char* what;
+        glm::ivec2 pixel;  // x, row from the top
+    };
+    const Probe probes[] = {{"top", {40, 0}},        {"middle", {40, 90}},       {"below the horizon", {40, 175}},
+                            {"sun", {250, 59}},      {"sun's edge", {244, 59}},  {"glow", {220, 59}}};
+    auto check = [&](const glm::vec3& towardsSun, const char* light) {
+        const Image image = frame();
+        for (const Probe& p : probes) {
+            const glm::vec3 dir = cam->screenPointToRay({p.pixel.x + 0.5f, kH - 1 - p.pixel.y + 0.5f}).direction;
+            expectNear(image.at(p.pixel.x, p.pixel.y), levels(look.skyColor(dir, towardsSun)), 3,
+                       std::string(p.what) + ", " + light);
+        }
+        return image;
+    };
+    const Image first = check(towardsSettingsSun, "the settings' light");
+    EXPECT_EQ(first.at(250, 59), glm::ivec3(255, 255, 0));
+    EXPECT_GT(first.at(40, 175).r - first.at(40, 0).r, 100) << "pale low, blue high";
+
+    // A directional light in the scene moves the sun to where it shines from.
+    GameObject* sunObject = world.createObject("Sun");
+    sunObject->transform().setEulerAngles({20, 190, 0});
+    auto* light = sunObject->addComponent<Light>();
+    const Image second = check(-light->direction(), "the scene's light");
+    EXPECT_NE(second.at(250, 59), glm::ivec3(255, 255, 0));
+
+    cam->setClearFlags(CameraClearFlags::SolidColor);
+    cam->setClearColor({0.2f, 0.4f, 0.6f, 1});
+    EXPECT_EQ(frame().at(40, 0), glm::ivec3(51, 102, 153));
+}
+
+// Many renderers sharing few materials: a program and a material are set up once per
+// group, and every change still shows in the next frame.
+TEST_F(RendererTest, OpaqueDrawsAreGroupedByShaderAndMaterialAndShowEveryChange) {
+    plainColours();
+    blackBackground(*camera({0, 0, -12}));
+    auto red = material("Standard", {1, 0, 0, 1}), green = material("Standard", {0, 1, 0, 1}),
+         blue = material("Bendo/CurveShader", {0, 0, 1, 1});
+    const std::shared_ptr<Material> inTurn[] = {red, green, blue};
+    struct Placed {
+        glm::ivec2 pixel;
+        const Material* material;
+    };
+    std::vector<Placed> placed;
+    for (int i = 0; i < 40; ++i) {
+        const glm::vec3 at{-7.0f + float(i % 8) * 2, -4.0f + float(i / 8) * 2, 0};
+        MeshRenderer* r = solid(PrimitiveType::Cube, at, glm::vec3(1), inTurn[i % 3]);
+        const glm::vec3 s = world.find("Camera")->getComponent<Camera>()->worldToScreenPoint(at - glm::vec3(0, 0, 0.5f));
+        placed.push_back({{int(s.x), kH - 1 - int(s.y)}, r->sharedMaterial().get()});
+    }
+    auto expectColours = [&](const char* when) {
+        const Image image = frame();
+        for (const Placed& p : placed)
+            expectNear(image.at(p.pixel.x, p.pixel.y), levels(glm::vec3(p.material->color())), 1, when);
+    };
+    expectColours("first frame");
+    EXPECT_EQ(renderer->lastFrame().meshes, 40);
+    EXPECT_EQ(renderer->lastFrame().programBinds, 2);
+    EXPECT_EQ(renderer->lastFrame().materialBinds, 3);
+    expectColours("unchanged");
+    // Red and green take turns in one program; blue's program still holds blue.
+    EXPECT_EQ(renderer->lastFrame().materialBinds, 2);
+    red->setColor({1, 1, 0, 1});
+    blue->setColor({0, 1, 1, 1});
+    expectColours("two colours changed");
+}
+
+// A dark half-transparent disc (a blob shadow) darkens what is behind it, two of them
+// darken twice, one behind an opaque wall stays hidden, whatever the hierarchy order,
+// and dust behind a disc is not cut out by it (discs do not write depth).
+TEST_F(RendererTest, SeeThroughMaterialsBlendOverTheOpaqueWorldWithoutHidingEachOther) {
+    plainColours();
+    Camera* cam = camera({0, 0, -10});
+    blackBackground(*cam);
+    // Opaque and see-through ones must not be drawn in the order of their materials'
+    // addresses: one wall material made before the discs' and one after.
+    auto wallBefore = material("Standard", {1, 1, 1, 1});
+    auto shade = material("Standard", {0, 0, 0, 0.5f});
+    auto wallAfter = material("Standard", {1, 1, 1, 1});
+    solid(PrimitiveType::Quad, {-1, 0, 0}, {3, 3, 1}, shade);
+    solid(PrimitiveType::Quad, {1, 0, -1}, {3, 3, 1}, shade);
+    solid(PrimitiveType::Quad, {5, 0, 8}, {3, 3, 1}, shade);    // behind the wall
+    solid(PrimitiveType::Quad, {-5, -3, 0}, {2, 2, 1}, shade);  // in front of the dust
+    MeshRenderer* wall = solid(PrimitiveType::Cube, {0, 0, 5}, {20, 10, 1}, wallBefore);
+    GameObject* dustObject = world.createObject("Dust");
+    dustObject->transform().setPosition({-5, -3, 1});
+    auto* dust = dustObject->addComponent<ParticleSystem>();
+    dust->setPlayOnAwake(false);
+    dust->setStartSpeed(0);
+    dust->setStartSize(0.8f);
+    dust->setStartColor({1, 0, 0, 1});
+    dust->emit(1);
+    struct Probe {
+        const char* what;
+        glm::vec3 at;
+        glm::ivec3 seen;
+    };
+    const Probe probes[] = {{"wall alone", {-6, 3, 4.5f}, {255, 255, 255}},
+                            {"one disc over the wall", {-2, 0, 0}, {128, 128, 128}},
+                            {"both discs", {0, 0, -1}, {64, 64, 64}},
+                            {"the disc behind the wall", {5, 0, 4.5f}, {255, 255, 255}},
+                            {"dust behind a disc", {-5, -3, 1}, {255, 0, 0}}};
+    for (const auto& wallMaterial : {wallBefore, wallAfter}) {
+        wall->setSharedMaterial(wallMaterial);
+        const Image image = frame();
+        for (const Probe& p : probes) {
+            const glm::vec3 s = cam->worldToScreenPoint(p.at);
+            expectNear(image.at(int(s.x), kH - 1 - int(s.y)), p.seen, 2, p.what);
+        }
+    }
 }
 
 TEST_F(RendererTest, ProgramsByShaderName) {

@@ -13,6 +13,8 @@
 #include "DisplayFixture.h"
 #include "engine/core/World.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/RenderSettings.h"
 #include "game/scenes/RenderTestScene.h"
 
 namespace sb::desktop {
@@ -135,12 +137,60 @@ TEST_F(WindowProgramTest, ABendDisplacesTheWorldByTheSquareOfTheDistance) {
     EXPECT_GT(after.centre.y - before.centre.y, 20);
     EXPECT_NEAR(after.centre.x, expectedPixel(tower, curveZ, curveX).x, 4.0f);
     // The top edge facing the camera is the tower's highest point on screen (the
-    // bent ground, made of few triangles, may cover its foot).
+    // bent ground may cover its foot).
     const glm::vec3 topFront{0, L::kTowerHeight, L::kTowerZ - 1};
     EXPECT_NEAR(float(after.min.y), expectedPixel(topFront, curveZ, curveX).y, 3.0f);
     EXPECT_NEAR(float(before.min.y), expectedPixel(topFront).y, 3.0f);
     // The UI does not bend.
     EXPECT_NEAR(findPixels(bent, isYellow, {0, 0, kWidth, 100}).centre.y, findPixels(flat, isYellow, {0, 0, kWidth, 100}).centre.y, 0.5f);
+}
+
+// The sky behind the scene, and fog: rays above and below the horizon show the sky's
+// gradient; the tower fades towards the horizon's colour by its distance; the far
+// end of the ground, all fog, meets the sky below the horizon without an edge.
+TEST_F(WindowProgramTest, TheSkyIsAGradientAndFogMeltsTheFarWorldIntoTheHorizon) {
+    const float fogStart = 20, fogEnd = 70;
+    const Image clear = shoot("clear.png");
+    const Image foggy = shoot("foggy.png", "--fog 20 70");
+    World w;
+    game::buildRenderTestScene(w);
+    Camera* camera = Camera::main(w);
+    camera->setPixelSize(kWidth, kHeight);
+    const glm::vec3 towardsSun = -w.findObjectsOfType<Light>().at(0)->direction();
+    RenderSettings look;  // what the program runs with, but for the fog range
+    look.fogStart = fogStart;
+    look.fogEnd = fogEnd;
+    auto levels = [](glm::vec3 c) { return glm::ivec3(glm::round(glm::clamp(c, 0.0f, 1.0f) * 255.0f)); };
+    auto expectNear = [](glm::ivec3 seen, glm::ivec3 want, int tolerance, const std::string& what) {
+        EXPECT_NEAR(seen.r, want.r, tolerance) << what;
+        EXPECT_NEAR(seen.g, want.g, tolerance) << what;
+        EXPECT_NEAR(seen.b, want.b, tolerance) << what;
+    };
+
+    // Column 40 is sky down to the near ground's left edge (row ~200); the horizon is near row 125.
+    for (int row : {0, 60, 110, 170}) {
+        const glm::vec3 dir = camera->screenPointToRay({40.5f, float(kHeight - 1 - row) + 0.5f}).direction;
+        const glm::ivec3 want = levels(look.skyColor(dir, towardsSun));
+        expectNear(clear.at(40, row), want, 3, "sky at row " + std::to_string(row));
+        expectNear(foggy.at(40, row), want, 3, "sky with fog at row " + std::to_string(row));
+    }
+    EXPECT_GT(clear.at(40, 170).r - clear.at(40, 0).r, 60) << "pale at the horizon, blue above";
+
+    using L = game::RenderTestLayout;
+    const glm::vec3 towerFace{0, L::kTowerHeight / 2, L::kTowerZ - 1};
+    const glm::vec2 tower = expectedPixel(towerFace);
+    const glm::ivec3 unfogged = clear.at(int(tower.x), int(tower.y));
+    ASSERT_TRUE(isMagenta(unfogged)) << "the default fog starts beyond the tower";
+    const float f = look.fogFactor(glm::length(towerFace - camera->transform().position()));
+    const glm::vec3 want = glm::mix(glm::vec3(unfogged), glm::vec3(levels(look.fogColor)), f);
+    expectNear(foggy.at(int(tower.x), int(tower.y)), glm::ivec3(glm::round(want)), 4, "the tower in the fog");
+
+    // Just above and below the ground's far edge (z 90, beside the tower).
+    const glm::vec2 edge = expectedPixel({-5, 0, 90});
+    const int x = int(edge.x), above = int(edge.y) - 4, below = int(edge.y) + 4;
+    expectNear(foggy.at(x, above), levels(look.skyHorizon), 3, "sky below the horizon");
+    expectNear(foggy.at(x, below), levels(look.skyHorizon), 3, "the far ground, all fog");
+    EXPECT_GT(glm::length(glm::vec3(clear.at(x, below) - clear.at(x, above))), 30) << "without fog the edge shows";
 }
 
 TEST_F(WindowProgramTest, AScreenshotThatCannotBeWrittenFailsTheRun) {
