@@ -20,6 +20,7 @@
 #include "engine/content/ContentSystem.h"
 #include "engine/ui/UiSystem.h"
 #include "engine/web/WebClient.h"
+#include "game/data/SettingsKeys.h"
 #include "game/scenes/GameScenes.h"
 #include "game/scenes/RenderTestScene.h"
 #include "platform/permission/DesktopPermission.h"
@@ -49,6 +50,10 @@ constexpr const char* kUsage = R"(usage: sunbun [options]
   --no-vsync          do not wait for the display's refresh (frames stay capped at 60 fps)
   --test-scene        show the renderer's test scene (cubes, a label, a button)
   --bend Z X          with --test-scene: the world's bend ("_Curve_Z", "_Curve_X")
+  --start-run         boot as usual, then go straight into a run instead of the menu
+  --era N             with --start-run: the era, 0 Prehistoric, 1 Future, 2 Now (default 0)
+  --character N       with --start-run: the character, 0 Takumo .. 5 Pirika (default 0)
+  --gadgets A,B,C     with --start-run: up to three different gadgets, numbers 1..26 (default none)
   --seconds S         stop after S seconds of frames
   --frames N          stop after N frames
   --frame-time DT     seconds per frame (default 0.0166667)
@@ -85,6 +90,9 @@ struct Options {
     bool vsync = true;
     bool testScene = false;
     float bendZ = 0, bendX = 0;
+    // --start-run and its loadout, as typed (checked once all flags are read).
+    bool startRun = false;
+    std::optional<std::string> era, character, gadgets;
     std::optional<double> seconds;
     std::optional<uint64_t> frames;
     double frameTime = 1.0 / 60.0;
@@ -137,6 +145,12 @@ sb::Result<Options> parseArgs(int argc, char** argv) {
         else if (a == "--fullscreen") o.fullscreen = true;
         else if (a == "--no-vsync") o.vsync = false;
         else if (a == "--test-scene") o.testScene = true;
+        else if (a == "--start-run") o.startRun = true;
+        else if (a == "--era" || a == "--character" || a == "--gadgets") {
+            auto v = need(a);
+            if (!v) return v.error();
+            (a == "--era" ? o.era : a == "--character" ? o.character : o.gadgets) = std::string(*v);
+        }
         else if (a == "--screenshot-at") {
             auto t = need(a);
             double at;
@@ -209,6 +223,8 @@ sb::Result<Options> parseArgs(int argc, char** argv) {
         }
     }
     if (o.headless && o.screenshotAt) return sb::Error{"--screenshot-at needs the window; drop --headless"};
+    if (!o.startRun && (o.era || o.character || o.gadgets))
+        return sb::Error{"--era, --character and --gadgets go with --start-run"};
     return o;
 }
 
@@ -357,6 +373,15 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stdout);
         return 0;
     }
+    std::optional<game::PlayerSelectionDetail> startRun;
+    if (opt.startRun) {
+        auto loadout = game::startRunLoadout(opt.era.value_or("0"), opt.character.value_or("0"), opt.gadgets.value_or(""));
+        if (!loadout) {
+            std::fprintf(stderr, "sunbun: %s\n", loadout.error().message.c_str());
+            return 2;
+        }
+        startRun = *loadout;
+    }
     if (opt.logFile) {
         auto sink = std::make_unique<sb::FileSink>(*opt.logFile);
         if (!sink->isOpen()) {
@@ -400,6 +425,12 @@ int main(int argc, char** argv) {
     sb::World world;
     world.random().seed(seed);
     world.setSettings(std::make_unique<sb::StoredSettings>(paths.persistentDir / "settings.json"));
+    if (startRun) {
+        // As the menu would hand over a loadout; the boot goes on to the scene it finds
+        // under "PreloadScene" instead of the menu.
+        world.settings().setString(game::SettingsKeys::GameStartData, game::toJson(*startRun));
+        world.settings().setString(game::SettingsKeys::PreloadScene, game::kRunSceneName);
+    }
     auto& web = world.addSubsystem<sb::WebClient>();
     if (!services->contentUrl.empty())
         world.addSubsystem<sb::ContentSystem>(world, web,

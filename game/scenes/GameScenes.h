@@ -1,11 +1,15 @@
 #pragma once
-// The game's scenes, built by code: boot (0), main menu (1, "MainMenu"). The program
+// The game's scenes, built by code: boot (0), main menu (1, "MainMenu"), the run (2,
+// "MainGameScene"). The program
 // calls registerScenes once with what the scenes need from the configuration; each
 // builder (one file per scene) makes the scene's objects with the UiKit and sets the
 // references and values the scene's components read.
 
 #include <string>
+#include <string_view>
 
+#include "engine/core/Result.h"
+#include "game/data/PlayerSelectionDetail.h"
 #include "game/net/ApiSettings.h"
 
 namespace sb {
@@ -29,5 +33,18 @@ void registerScenes(sb::World& world, const GameContext& context);
 void buildBootScene(sb::World& world, const GameContext& context);
 // Stand-in for the main menu until it exists (MainMenuScene.cpp): logs its name.
 void buildMainMenuScene(sb::World& world);
+
+inline constexpr std::string_view kRunSceneName = "MainGameScene";
+// The run (RunScene.cpp): the run manager with its HUD and gadget controller, the
+// cameras and rigs, the intro and take-off timelines, the fade, the light and the
+// era's look. Its render resources are read from the data folder.
+void buildRunScene(sb::World& world, const GameContext& context);
+
+// The loadout `sunbun --start-run` hands to the run, from the flags' texts: the era
+// (0..2), the character (ListCharacterEnum value 0..5) and up to three different
+// gadgets as "a,b,c" (ListToolsEnum values 1..26; empty: none). A bad value is an
+// error naming the flag and what it takes.
+sb::Result<PlayerSelectionDetail> startRunLoadout(std::string_view era, std::string_view character,
+                                                  std::string_view gadgets);
 
 }  // namespace game
