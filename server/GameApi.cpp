@@ -135,8 +135,8 @@ GameApi::GameApi(const ServerConfig& config, Store& store)
     : m_config(config),
       m_store(store),
       m_identity(config.tokenSecret, config.idTokenLifetime),
-      m_byAccount(config.attemptsPerAccount, config.attemptWindowSeconds),
-      m_byAddress(config.attemptsPerAddress, config.attemptWindowSeconds) {}
+      m_attempts(makeAttemptLimits(
+          store, {config.attemptsPerAccount, config.attemptsPerAddress, config.attemptWindowSeconds})) {}
 
 int64_t GameApi::dayOf(int64_t unixSeconds) const {
     const int64_t local = unixSeconds + m_config.dayOffsetSeconds;
@@ -168,16 +168,14 @@ Reply GameApi::command(const Form& form, const std::string& address) {
 }
 
 bool GameApi::withinAttemptLimits(const std::string& account, const std::string& address, Reply& refusal) {
-    const int64_t now = m_config.clock();
-    const int64_t wait = std::max(m_byAddress.retryAfter(address, now),
-                                  account.empty() ? 0 : m_byAccount.retryAfter(account, now));
-    if (wait == 0) {
-        m_byAddress.record(address, now);
-        if (!account.empty()) m_byAccount.record(account, now);
-        return true;
+    auto wait = m_attempts->admit(account, address, m_config.clock());
+    if (!wait) {
+        refusal = internalError(wait.error());
+        return false;
     }
+    if (*wait == 0) return true;
     refusal = failure(429, "too many attempts; try again later");
-    refusal.retryAfter = wait;
+    refusal.retryAfter = *wait;
     return false;
 }
 
@@ -199,20 +197,31 @@ bool GameApi::checkIdToken(const Form& form, std::string& email, Reply& refusal)
     return true;
 }
 
-sb::Result<std::vector<bool>> GameApi::judgeDay(const User& user, int64_t day, const DayRecord& record) {
+sb::Result<std::vector<bool>> GameApi::judgeDay(const User& user, int64_t day, const DayRecord& judged) {
+    DayRecord record = judged;
     const auto missions = splitIds(record.missions);
-    const auto progress = progressOf(record);
-    std::vector<bool> finished;
-    std::string flags;
-    for (size_t i = 0; i < missions.size(); ++i) {
-        const bool before = i < record.finished.size() && record.finished[i] == '1';
-        finished.push_back(before || game::isDailyMissionFinished(missions[i], progress));
-        flags.push_back(finished.back() ? '1' : '0');
+    // Each pass stores its flags only over the ones it read; when another request stored
+    // first, its flags (and card counts) are read again and merged, never overwritten.
+    for (int pass = 0; pass < 64; ++pass) {
+        const auto progress = progressOf(record);
+        std::vector<bool> finished;
+        std::string flags;
+        for (size_t i = 0; i < missions.size(); ++i) {
+            const bool before = i < record.finished.size() && record.finished[i] == '1';
+            finished.push_back(before || game::isDailyMissionFinished(missions[i], progress));
+            flags.push_back(finished.back() ? '1' : '0');
+        }
+        if (flags == record.finished) return finished;
+        auto stored = m_store.putFinished(user.id, day, record.finished, flags);
+        if (!stored) return stored.error();
+        if (*stored) return finished;
+        auto now = m_store.getDay(user.id, day);
+        if (!now) return now.error();
+        if (!*now) return sb::Error{"day record vanished while its missions were judged"};
+        record.finished = (*now)->finished;
+        record.scans = (*now)->scans;
     }
-    if (flags != record.finished) {
-        if (auto r = m_store.putFinished(user.id, day, flags); !r) return r.error();
-    }
-    return finished;
+    return sb::Error{"the day's finished flags kept changing while they were judged"};
 }
 
 sb::Result<void> GameApi::fillDay(const User& user, std::vector<int32_t>& missions, std::vector<bool>& finished) {

@@ -5,8 +5,8 @@
 // (a bad value is 422 with a short reason) and never throws; a storage failure is a
 // logged 500. Owned by the HTTP server; called from its request threads.
 
+#include "server/AttemptLimits.h"
 #include "server/Identity.h"
-#include "server/RateLimiter.h"
 #include "server/ServerConfig.h"
 #include "server/Store.h"
 #include "server/Validation.h"
@@ -64,7 +64,8 @@ private:
     // Today's draw and finished flags of a user, drawing the missions when needed.
     sb::Result<void> fillDay(const User& user, std::vector<int32_t>& missions, std::vector<bool>& finished);
     // Judges the day's missions on its stored progress; a mission once finished stays
-    // finished for the day, so newly finished ones are stored.
+    // finished for the day, so newly finished ones are stored, merged with the flags
+    // another request (of this server or another) stored meanwhile.
     sb::Result<std::vector<bool>> judgeDay(const User& user, int64_t day, const DayRecord& record);
     std::string loginData(const User& user, const std::string& accessToken, const std::vector<int32_t>& missions,
                           const std::vector<bool>& finished);
@@ -72,8 +73,7 @@ private:
     const ServerConfig& m_config;
     Store& m_store;
     Identity m_identity;
-    RateLimiter m_byAccount;
-    RateLimiter m_byAddress;
+    std::unique_ptr<AttemptLimits> m_attempts;
 };
 
 // The day's four missions: distinct ids from 1 to 33, drawn at random.

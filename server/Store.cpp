@@ -1,5 +1,8 @@
 #include "server/Store.h"
 
+#include "server/Crypto.h"
+
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -70,6 +73,17 @@ CREATE TABLE runs (
     // Finished flags of the day's missions, kept once earned: "1010" for four missions.
     R"(
 ALTER TABLE days ADD COLUMN finished TEXT NOT NULL DEFAULT ''
+)",
+    // Sign-in attempts, counted here when servers share the database. The key is a
+    // hash, so e-mails of people without an account are never stored.
+    R"(
+CREATE TABLE attempts (
+    scope INTEGER NOT NULL,
+    key_hash TEXT NOT NULL,
+    at BIGINT NOT NULL
+);
+CREATE INDEX attempts_by_key ON attempts (scope, key_hash, at);
+CREATE INDEX attempts_by_time ON attempts (at)
 )",
 };
 
@@ -370,12 +384,15 @@ sb::Result<void> Store::putProgress(int64_t userId, int64_t day, const std::stri
     return {};
 }
 
-sb::Result<void> Store::putFinished(int64_t userId, int64_t day, const std::string& finished) {
+sb::Result<bool> Store::putFinished(int64_t userId, int64_t day, const std::string& before,
+                                    const std::string& finished) {
     auto lease = m_db.acquire();
     if (!lease) return lease.error();
-    auto r = (*lease)->query("UPDATE days SET finished = $1 WHERE user_id = $2 AND day = $3", {finished, userId, day});
+    auto r = (*lease)->query(
+        "UPDATE days SET finished = $1 WHERE user_id = $2 AND day = $3 AND finished = $4 RETURNING 1",
+        {finished, userId, day, before});
     if (!r) return r.error();
-    return {};
+    return !r->empty();
 }
 
 sb::Result<void> Store::addScan(int64_t userId, int64_t day, int kind, int markerId, int64_t now) {
@@ -444,6 +461,78 @@ sb::Result<LeaderboardRow> Store::rankOf(const User& user) {
         {user.totalScore, user.id});
     if (!r) return r.error();
     return LeaderboardRow{user.id, user.name, user.totalScore, r->front().integer(0) + 1};
+}
+
+Dialect Store::dialect() const { return m_db.dialect(); }
+
+namespace {
+
+// The advisory lock of one attempt key: a number both servers derive alike from the
+// key's hash, in its own key space (two 32-bit halves) apart from the migration's.
+constexpr int64_t kAttemptLockSpace = 7070002;
+
+int32_t lockOf(const std::string& keyHash) {
+    return static_cast<int32_t>(std::stoul(keyHash.substr(0, 8), nullptr, 16));
+}
+
+}  // namespace
+
+sb::Result<int64_t> Store::admitAttempt(const std::vector<AttemptKey>& keys, int64_t now, int64_t window) {
+    struct Held {
+        const AttemptKey* key;
+        std::string hash;
+        int32_t lock;
+    };
+    std::vector<Held> held;
+    for (const AttemptKey& k : keys) {
+        if (k.limit <= 0) return window;
+        std::string hash = sha256Hex(std::to_string(k.scope) + ":" + k.key);
+        const int32_t lock = lockOf(hash);
+        held.push_back({&k, std::move(hash), lock});
+    }
+    // Locks taken in one order everywhere, so two servers never wait on each other.
+    std::sort(held.begin(), held.end(), [](const Held& a, const Held& b) { return a.lock < b.lock; });
+    auto lease = m_db.acquire();
+    if (!lease) return lease.error();
+    int64_t wait = 0;
+    auto done = (*lease)->transaction([&](Connection& tx) -> sb::Result<void> {
+        for (const Held& h : held) {
+            if (tx.dialect() == Dialect::Postgres) {
+                auto locked = tx.query("SELECT pg_advisory_xact_lock($1::integer, $2::integer)",
+                                       {kAttemptLockSpace, int64_t{h.lock}});
+                if (!locked) return locked.error();
+            }
+            const int64_t scope = h.key->scope;
+            auto old = tx.query("DELETE FROM attempts WHERE scope = $1 AND key_hash = $2 AND at <= $3",
+                                {scope, h.hash, now - window});
+            if (!old) return old.error();
+            auto live = tx.query(
+                "SELECT at FROM attempts WHERE scope = $1 AND key_hash = $2 ORDER BY at DESC LIMIT $3",
+                {scope, h.hash, int64_t{h.key->limit}});
+            if (!live) return live.error();
+            // Only the newest `limit` attempts decide when the next one is allowed.
+            if (static_cast<int>(live->size()) >= h.key->limit) {
+                wait = std::max(wait, std::max<int64_t>(1, live->back().integer(0) + window - now));
+            }
+        }
+        if (wait > 0) return {};
+        for (const Held& h : held) {
+            auto added = tx.query("INSERT INTO attempts (scope, key_hash, at) VALUES ($1, $2, $3)",
+                                  {int64_t{h.key->scope}, h.hash, now});
+            if (!added) return added.error();
+        }
+        return {};
+    });
+    if (!done) return done.error();
+    return wait;
+}
+
+sb::Result<void> Store::forgetAttempts(int64_t now, int64_t window) {
+    auto lease = m_db.acquire();
+    if (!lease) return lease.error();
+    auto r = (*lease)->query("DELETE FROM attempts WHERE at <= $1", {now - window});
+    if (!r) return r.error();
+    return {};
 }
 
 }  // namespace server

@@ -78,7 +78,9 @@ public:
     sb::Result<DayRecord> ensureDay(int64_t userId, int64_t day, const std::string& missions);
     sb::Result<std::optional<DayRecord>> getDay(int64_t userId, int64_t day);
     sb::Result<void> putProgress(int64_t userId, int64_t day, const std::string& progressText);
-    sb::Result<void> putFinished(int64_t userId, int64_t day, const std::string& finished);
+    // Replaces the day's finished flags only while they still read `before`; false
+    // when another request changed them first (read the day again and merge).
+    sb::Result<bool> putFinished(int64_t userId, int64_t day, const std::string& before, const std::string& finished);
     // kind: 0 character, 1 collection, 2 gadget.
     sb::Result<void> addScan(int64_t userId, int64_t day, int kind, int markerId, int64_t now);
 
@@ -97,6 +99,22 @@ public:
 
     sb::Result<std::vector<LeaderboardRow>> leaderboard(int limit);
     sb::Result<LeaderboardRow> rankOf(const User& user);
+
+    // Attempts counted in the database, so that every server sharing it counts them
+    // together. One key of one limit: `scope` names the limit, `key` what it counts.
+    struct AttemptKey {
+        int scope = 0;
+        std::string key;
+        int limit = 0;
+    };
+    // Counts one attempt under every key at `now` when each has fewer than its limit
+    // within the last `window` seconds, and returns 0; otherwise counts nothing and
+    // returns the seconds until all of them allow one. Atomic across servers.
+    sb::Result<int64_t> admitAttempt(const std::vector<AttemptKey>& keys, int64_t now, int64_t window);
+    // Forgets every attempt that left the window (of keys that never came back).
+    sb::Result<void> forgetAttempts(int64_t now, int64_t window);
+
+    Dialect dialect() const;
 
 private:
     struct SaveGroup;

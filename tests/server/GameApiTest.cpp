@@ -472,8 +472,9 @@ TEST_P(LimitedApiTest, SignInAttemptsAreLimitedPerAccountAndPerAddress) {
     EXPECT_EQ(signin("kid@example.com").status, 401) << "the window has moved on";
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, LimitedApiTest, ::testing::Values(Backend::Sqlite),
-                         [](const auto&) { return "Sqlite"; });
+// On PostgreSQL the attempts are counted in the database (shared by its servers).
+INSTANTIATE_TEST_SUITE_P(Backends, LimitedApiTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
+                         [](const auto& info) { return info.param == Backend::Sqlite ? "Sqlite" : "Postgres"; });
 
 class OffsetDayTest : public GameApiTest {
 protected:

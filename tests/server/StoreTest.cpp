@@ -107,6 +107,43 @@ TEST(StoreTest, ConcurrentSavesAreEachCommittedAndAFailingOneFailsAlone) {
     EXPECT_FALSE(f.store->getSave(missingUser).value().has_value());
 }
 
+// Attempts counted in the database: the same sliding window as in memory, both keys
+// counted together or not at all, and attempts that left the window swept away.
+TEST(StoreTest, AttemptsCountedInTheDatabaseFollowTheSlidingWindow) {
+    StoreFixture f;
+    // One address allowing 5 attempts a minute, each account 2.
+    auto admit = [&](const std::string& account, int64_t now) {
+        auto wait = f.store->admitAttempt({{1, "127.0.0.1", 5}, {0, account + "@example.com", 2}}, now, 60);
+        EXPECT_TRUE(wait.ok()) << wait.error().message;
+        return wait.ok() ? *wait : -1;
+    };
+    struct Step {
+        const char* account;
+        int64_t now;
+        int64_t wait;
+    } steps[] = {
+        {"kid", 100, 0},    {"kid", 130, 0},
+        {"kid", 140, 20},   // two within 60 s: the one at 100 leaves at 160
+        {"kid", 159, 1},    {"kid", 160, 0},  // counted; 130 is now the oldest
+        {"kid", 161, 29},   {"other", 161, 0}, {"other", 162, 0},
+        {"other", 163, 58},  // the account's limit, and the address is not counted for it
+        {"third", 163, 0},   // the address's fifth: 130, 160, 161, 162, 163
+        {"fourth", 164, 26},  // the address's limit, though the account is fresh
+        {"kid", 190, 0},     // 130 left both windows
+        {"kid", 191, 29},
+    };
+    for (const Step& s : steps) EXPECT_EQ(admit(s.account, s.now), s.wait) << s.account << " at " << s.now;
+
+    auto lease = f.db->acquire();
+    ASSERT_TRUE(lease.ok());
+    auto rows = [&] { return (*lease)->query("SELECT COUNT(*) FROM attempts").value().front().integer(0); };
+    EXPECT_EQ(rows(), 10) << "each key keeps only what is live and was counted, never a refused attempt";
+    ASSERT_TRUE(f.store->forgetAttempts(249, 60).ok());
+    EXPECT_EQ(rows(), 2) << "the address's and kid's attempts at 190 are still in the window";
+    ASSERT_TRUE(f.store->forgetAttempts(250, 60).ok());
+    EXPECT_EQ(rows(), 0);
+}
+
 // Statements are kept per connection: one that failed half way, or more distinct
 // statements than are kept, must leave every statement usable with fresh values.
 TEST(StoreTest, KeptStatementsStayUsableAfterFailuresAndEviction) {
