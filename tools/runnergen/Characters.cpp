@@ -321,7 +321,7 @@ Node head(const Creature& c, const Palette& m, float y) {
         case Horns::Twin:
             for (int s : {-1, 1})
                 h.child(part(s < 0 ? "HornL" : "HornR", meshes::kCone, m.accent, {s * r * 0.45f, r * 0.7f, 0},
-                             {r * 0.28f, r * 0.75f, r * 0.28f}, {-15, 0, -s * 22.0f}));
+                             {r * 0.36f, r * 1.0f, r * 0.36f}, {-15, 0, -s * 22.0f}));
             break;
         case Horns::Tuft:
             for (int i = 0; i < 3; ++i)
@@ -390,10 +390,14 @@ Node character(const Creature& c, Output& out) {
     body.child(part("Belly", meshes::kBall, m.belly, {0, -c.bodyHeight * 0.05f, c.bodyWidth * 0.2f},
                     {c.bodyWidth * 0.7f, c.bodyHeight * 0.75f, c.bodyWidth * 0.55f}));
     if (c.back == Back::Spikes)
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < 4; ++i) {
+            // Along the spine, from the top of the back down towards the tail, each
+            // standing out square from the body.
+            const float a = glm::radians(15.0f + 25.0f * i);
             body.child(part("Spike" + std::to_string(i), meshes::kCone, m.accent,
-                            {0, c.bodyHeight * (0.46f - 0.12f * i), -c.bodyWidth * (0.1f + 0.12f * i)},
-                            {0.16f, 0.26f, 0.1f}, {-25.0f - 25.0f * i, 0, 0}));
+                            {0, c.bodyHeight * 0.46f * std::cos(a), -c.bodyWidth * 0.42f * std::sin(a)},
+                            {0.2f, 0.34f, 0.12f}, {-glm::degrees(a), 0, 0}));
+        }
     if (c.back == Back::Wings)
         for (int s : {-1, 1})
             body.child(part(s < 0 ? "WingL" : "WingR", meshes::kBall, m.accent,

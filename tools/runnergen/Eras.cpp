@@ -95,7 +95,7 @@ struct Batches {
     }
     Node node(const std::string& objectName, const std::string& era, Output& out) const {
         Node n(objectName);
-        for (const auto& [name, b] : items) n.child(part(name, out.mesh(era + name, b.mesh), b.material, {0, 0, 0}));
+        for (const auto& [name, b] : items) n.child(part(name, out.mesh(era + objectName + name, b.mesh), b.material, {0, 0, 0}));
         return n;
     }
 };
@@ -397,20 +397,18 @@ Node obstacle(const ObstacleKind& k, const std::string& name, const glm::vec3& a
 }
 
 struct SnackLook {
-    std::string bun, cream, gold, glaze, glow;
+    std::string bun, cream, gold, glow;
 };
 
 Node snack(const SnackLook& s, const std::string& name, const glm::vec3& at) {
     Node n(name);
     n.tagged("Coin").onLayer(kSnackLayer).at(at);
     n.add(sphereCollider(kSnackRadius, {0, 0, 0}, true));
-    Node plain("Sunbun");
-    plain.child(part("Bun", meshes::kPebble, s.bun, {0, 0, 0}, {0.75f, 0.5f, 0.75f}));
-    plain.child(part("Cream", meshes::kPebble, s.cream, {0, 0.18f, 0}, {0.55f, 0.22f, 0.55f}));
-    Node golden("Golden");
+    // Few objects per snack: a piece carries well over a hundred of them.
+    Node plain = part("Sunbun", meshes::kPebble, s.bun, {0, 0, 0}, {0.75f, 0.5f, 0.75f});
+    plain.child(part("Cream", meshes::kPebble, s.cream, {0, 0.36f, 0}, {0.73f, 0.44f, 0.73f}));
+    Node golden = part("Golden", meshes::kPebble, s.gold, {0, 0, 0}, {0.85f, 0.56f, 0.85f});
     golden.hidden();
-    golden.child(part("Bun", meshes::kPebble, s.gold, {0, 0, 0}, {0.85f, 0.56f, 0.85f}));
-    golden.child(part("Glaze", meshes::kPebble, s.glaze, {0, 0.2f, 0}, {0.6f, 0.25f, 0.6f}));
     Node model("Model");
     model.child(std::move(plain)).child(std::move(golden));
     n.child(std::move(model));
@@ -478,9 +476,9 @@ Node startMarker(const Era& e, int index) {
     if (index == 0) {  // an arch over the track with a banner
         n.at({0, 0, 8});
         for (int s : {-1, 1}) n.child(part(s < 0 ? "PostL" : "PostR", meshes::kTube, e.arch, {s * 6.2f, 0, 0}, {0.5f, 5.5f, 0.5f}));
-        n.child(part("Banner", meshes::kBlock, e.archTrim, {0, 5, 0}, {12.4f, 1.2f, 0.25f}));
+        n.child(part("Banner", meshes::kBlock, e.archTrim, {0, 5.1f, 0}, {12.4f, 0.7f, 0.2f}));
         for (int i = 0; i < 5; ++i)
-            n.child(part("Light" + std::to_string(i), meshes::kPebble, e.flag, {-4.8f + 2.4f * i, 5.85f, 0}, glm::vec3(0.4f)));
+            n.child(part("Light" + std::to_string(i), meshes::kPebble, e.flag, {-4.8f + 2.4f * i, 5.6f, 0}, glm::vec3(0.4f)));
     } else {  // flags on both sides and a start line
         n.at({0, 0, 4});
         for (int s : {-1, 1}) {
@@ -497,7 +495,7 @@ Node buildPiece(Era& e, Output& out) {
     e.look(e, out);
     const std::string f = e.folder + "/";
     const SnackLook snacks{out.material("Snacks/Bun", {0.85f, 0.55f, 0.25f, 1}), out.material("Snacks/Cream", {1, 0.97f, 0.9f, 1}),
-                           out.material("Snacks/Gold", {1.0f, 0.8f, 0.1f, 1}), out.material("Snacks/Glaze", {1.0f, 0.95f, 0.55f, 1}),
+                           out.material("Snacks/Gold", {1.0f, 0.8f, 0.1f, 1}),
                            out.material(f + "SnackGlow", e.snackGlow)};
 
     Node root(e.key);
@@ -544,7 +542,7 @@ void addEras(Output& out) {
     auto kinds = [&](const std::string& folder, std::vector<std::tuple<std::string, MeshBuilder, glm::vec4, glm::vec3>> list) {
         std::vector<ObstacleKind> k;
         for (auto& [name, mesh, colour, size] : list)
-            k.push_back({name, out.mesh(folder + name, mesh), out.material(folder + "/" + name, colour), size});
+            k.push_back({name, out.mesh(folder + "Obstacle" + name, mesh), out.material(folder + "/" + name, colour), size});
         return k;
     };
     std::vector<Era> eras;

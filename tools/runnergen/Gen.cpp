@@ -318,7 +318,16 @@ glm::mat4 place(const glm::vec3& position, const glm::vec3& scale, const glm::ve
 // --- output ---
 
 void Output::prefab(const std::string& group, const Node& root) {
-    m_files["packs/runner/" + group + "/" + root.name + ".prefab"] = root.toJson().dump(2) + "\n";
+    add("packs/runner/" + group + "/" + root.name + ".prefab", root.toJson().dump(2) + "\n");
+}
+
+void Output::add(const std::string& path, std::string text) {
+    // Two tables naming the same file would silently overwrite each other.
+    auto [it, added] = m_files.try_emplace(path, std::move(text));
+    if (!added && it->second != text) {
+        std::fprintf(stderr, "sunbun-runnergen: two different files would be written as %s; rename one\n", path.c_str());
+        std::exit(1);
+    }
 }
 
 std::string Output::material(const std::string& path, const glm::vec4& rgba, const std::string& shader) {
@@ -327,13 +336,13 @@ std::string Output::material(const std::string& path, const glm::vec4& rgba, con
     j["name"] = path.substr(path.rfind('/') + 1);
     j["shader"] = shader;
     j["color"] = color(rgba);
-    m_files[resource + ".json"] = j.dump(2) + "\n";
+    add(resource + ".json", j.dump(2) + "\n");
     return resource;
 }
 
 std::string Output::mesh(const std::string& name, const MeshBuilder& m) {
     const std::string resource = "Meshes/Runner/" + name;
-    m_files[resource + ".obj"] = m.toObj(name);
+    add(resource + ".obj", m.toObj(name));
     m_triangles[resource] = m.triangleCount();
     return resource;
 }

@@ -132,6 +132,7 @@ public:
     const std::map<std::string, size_t>& meshTriangles() const { return m_triangles; }
 
 private:
+    void add(const std::string& path, std::string text);  // refuses a second, different file at one path
     std::map<std::string, std::string> m_files;
     std::map<std::string, size_t> m_triangles;
 };
