@@ -1,14 +1,18 @@
 // Loading and instantiating a pack of 50 prefabs from the content cache, beside a
 // plain read of the same pack bytes from disk, then the phases of that load one by
-// one (unpack, build templates by either route, instantiate and destroy).
+// one (unpack, build templates by either route, instantiate and destroy). Heap
+// allocations (operator new) are counted per prefab across each timed loop.
 //
 //     ninja -C build-content sb_content_bench && build-content/bench/content/sb_content_bench
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <new>
 #include <random>
 #include <unistd.h>
 
@@ -22,8 +26,37 @@
 #include "engine/web/WebClient.h"
 
 namespace {
+std::atomic<long> g_allocations{0};
+}  // namespace
+
+// Every allocation of this program passes here, so the timed loops can be counted.
+// The pair is malloc/free on purpose; g++ cannot see that once it inlines them.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
 
 namespace fs = std::filesystem;
+
+constexpr int kPrefabs = 50;
+
+// Made before the timed loop, reported after it: allocations and time per prefab.
+struct PerPrefab {
+    long before = g_allocations.load();
+    void report(benchmark::State& state) const {
+        state.counters["allocs_per_prefab"] = benchmark::Counter(
+            static_cast<double>(g_allocations.load() - before) / kPrefabs, benchmark::Counter::kAvgIterations);
+        state.counters["time_per_prefab"] =
+            benchmark::Counter(kPrefabs, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+        state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kPrefabs);
+    }
+};
 
 class BenchMover : public sb::Component {
     SB_COMPONENT(BenchMover)
@@ -86,7 +119,7 @@ struct Fixture {
         root = fs::temp_directory_path() / ("sb-content-bench-" + std::to_string(::getpid()));
         fs::remove_all(root);
         fs::create_directories(root / "src/packs/track");
-        for (int i = 0; i < 50; ++i)
+        for (int i = 0; i < kPrefabs; ++i)
             std::ofstream(root / "src/packs/track" / ("Piece" + std::to_string(i) + ".prefab")) << prefabText(i);
         auto built = sb::buildContent(root / "src", root / "out");
         if (!built) throw std::runtime_error(built.error().message);
@@ -135,7 +168,8 @@ void BM_LoadAndInstantiate50PrefabsFromCache(benchmark::State& state) {
     (void)content.waitForCacheReady();
     (void)content.initialize();
     const std::vector<sb::ContentLocation> locations = content.loadLocations("prefab").result().value();
-    if (locations.size() != 50) state.SkipWithError("expected 50 prefabs");
+    if (locations.size() != kPrefabs) state.SkipWithError("expected 50 prefabs");
+    PerPrefab perPrefab;
     for (auto _ : state) {
         std::vector<sb::Async<sb::GameObject*>> made;
         made.reserve(locations.size());
@@ -147,7 +181,7 @@ void BM_LoadAndInstantiate50PrefabsFromCache(benchmark::State& state) {
         }
         world.frame(0);  // destroys the instances
     }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 50);
+    perPrefab.report(state);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(fs::file_size(fixture().packFile)));
 }
 BENCHMARK(BM_LoadAndInstantiate50PrefabsFromCache)->Unit(benchmark::kMillisecond);
@@ -161,16 +195,18 @@ const std::map<std::string, std::string>& packFiles() {
 
 void BM_PhaseUnpack(benchmark::State& state) {
     const std::string bytes = readAll(fixture().packFile);
+    PerPrefab perPrefab;
     for (auto _ : state) {
         auto files = sb::readPack(bytes, "bench");
         benchmark::DoNotOptimize(files);
     }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 50);
+    perPrefab.report(state);
 }
 BENCHMARK(BM_PhaseUnpack)->Unit(benchmark::kMicrosecond);
 
 // The compact form decoded into a JSON tree first, then built: how prefabs were read before.
 void BM_PhaseBuildTemplatesThroughAJsonTree(benchmark::State& state) {
+    PerPrefab perPrefab;
     for (auto _ : state) {
         for (const auto& [path, bytes] : packFiles()) {
             std::string_view packed(bytes);
@@ -179,19 +215,20 @@ void BM_PhaseBuildTemplatesThroughAJsonTree(benchmark::State& state) {
             benchmark::DoNotOptimize(root);
         }
     }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 50);
+    perPrefab.report(state);
 }
 BENCHMARK(BM_PhaseBuildTemplatesThroughAJsonTree)->Unit(benchmark::kMicrosecond);
 
 // The compact form read in place, as the content system does.
 void BM_PhaseBuildTemplatesInPlace(benchmark::State& state) {
+    PerPrefab perPrefab;
     for (auto _ : state) {
         for (const auto& [path, bytes] : packFiles()) {
             auto root = sb::readPrefab(bytes, path);
             benchmark::DoNotOptimize(root);
         }
     }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 50);
+    perPrefab.report(state);
 }
 BENCHMARK(BM_PhaseBuildTemplatesInPlace)->Unit(benchmark::kMicrosecond);
 
@@ -199,11 +236,12 @@ void BM_PhaseInstantiateAndDestroy(benchmark::State& state) {
     std::vector<std::unique_ptr<sb::GameObject>> templates;
     for (const auto& [path, bytes] : packFiles()) templates.push_back(std::move(sb::readPrefab(bytes, path).value()));
     sb::World world;
+    PerPrefab perPrefab;
     for (auto _ : state) {
         for (const auto& t : templates) world.destroy(world.instantiate(*t));
         world.frame(0);
     }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 50);
+    perPrefab.report(state);
 }
 BENCHMARK(BM_PhaseInstantiateAndDestroy)->Unit(benchmark::kMicrosecond);
 
