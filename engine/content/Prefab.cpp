@@ -34,9 +34,9 @@ Result<Json> parseText(std::string_view text, const std::string& source) {
     }
 }
 
-Result<Packed> parseCompact(std::string_view text, const std::string& source) {
+Result<Packed> parseCompact(std::string_view text, const std::string& source, Packed::Index& index) {
     text.remove_prefix(kCompactPrefabMagic.size());
-    auto packed = Packed::parse(text);
+    auto packed = Packed::parse(text, index);
     if (!packed) return Error{source + ": the compact prefab is damaged; rebuild the content with sunbun-content"};
     return packed;
 }
@@ -103,7 +103,7 @@ public:
         Packed key, value;
         for (size_t i = 0; i < m_p.size(); ++i) {
             key = i == 0 ? m_p.first() : value.next();
-            value = key.next();  // each value is stepped over once: skipping is the cost here
+            value = key.next();
             if (auto ok = f(key.isString() ? key.string() : std::string_view(), PackedNode(value)); !ok) return ok;
         }
         return {};
@@ -132,11 +132,12 @@ public:
 
     Result<std::unique_ptr<GameObject>> read(const Node& j) {
         if (!j.isMap()) return Error{m_source + ": a prefab is a JSON object with at least a \"name\""};
-        auto name = nameOf(j, "");
+        auto name = nameOf(j);
         if (!name) return name.error();
-        auto root = GameObject::makeTemplate(name.value());
+        auto root = GameObject::makeTemplate(std::string(name.value()));
         m_reader.root = root.get();
-        if (auto ok = fill(*root, j, name.value()); !ok) return ok.error();
+        m_path = root->name();
+        if (auto ok = fill(*root, j); !ok) return ok.error();
         for (auto& fix : m_reader.fixups)
             if (auto ok = fix(); !ok) return ok.error();
         return root;
@@ -145,18 +146,32 @@ public:
 private:
     Error at(const std::string& path, const std::string& what) const { return Error{m_source + ": " + path + ": " + what}; }
 
-    Result<std::string> nameOf(const Node& j, const std::string& parentPath) {
+    // The name of the object `j`, a child of the object at m_path (the root when empty).
+    Result<std::string_view> nameOf(const Node& j) {
+        const std::string& parentPath = m_path;
         Node n = j.find("name");
         if (!n.found() || !n.isString() || n.string().empty())
             return at(parentPath.empty() ? std::string("(root)") : parentPath + "/?",
                       "\"name\" must be a non-empty string");
-        std::string name(n.string());
-        if (name.find('/') != std::string::npos)
-            return at(parentPath.empty() ? name : parentPath + "/" + name, "an object name cannot hold \"/\"");
+        const std::string_view name = n.string();
+        if (name.find('/') != std::string_view::npos)
+            return at(parentPath.empty() ? std::string(name) : parentPath + "/" + std::string(name),
+                      "an object name cannot hold \"/\"");
         return name;
     }
 
-    Result<void> fill(GameObject& obj, const Node& j, const std::string& path) {
+    // Registered types seen in this prefab: most prefabs use a few types many times.
+    const TypeInfo* findType(std::string_view name) {
+        for (const TypeInfo* t : m_types)
+            if (t->name == name) return t;
+        const TypeInfo* t = TypeRegistry::find(name);
+        if (t) m_types.push_back(t);
+        return t;
+    }
+
+    // Fills `obj`, whose path is m_path, from `j`.
+    Result<void> fill(GameObject& obj, const Node& j) {
+        const std::string& path = m_path;
         static constexpr std::string_view keys[] = {"name", "tag", "layer", "active", "transform", "components", "children"};
         Node tag, layer, active, transformNode, components, children;
         // One pass over the members: check each key and keep its value.
@@ -185,20 +200,24 @@ private:
             obj.setActive(active.boolean());
         }
         if (transformNode.found())
-            if (auto ok = transform(obj, transformNode, path); !ok) return ok;
+            if (auto ok = transform(obj, transformNode); !ok) return ok;
         if (components.found()) {
             if (!components.isArray()) return at(path, "\"components\" must be a list");
-            if (auto ok = components.eachItem([&](size_t i, const Node& c) { return component(obj, c, path, i); }); !ok)
+            if (auto ok = components.eachItem([&](size_t i, const Node& c) { return component(obj, c, i); }); !ok)
                 return ok;
         }
         if (children.found()) {
             if (!children.isArray()) return at(path, "\"children\" must be a list");
             return children.eachItem([&](size_t, const Node& c) -> Result<void> {
                 if (!c.isMap()) return at(path, "each child must be an object with a \"name\"");
-                auto name = nameOf(c, path);
+                auto name = nameOf(c);
                 if (!name) return name.error();
-                GameObject* child = obj.addTemplateChild(name.value());
-                return fill(*child, c, path + "/" + name.value());
+                GameObject* child = obj.addTemplateChild(std::string(name.value()));
+                const size_t parentLength = m_path.size();
+                m_path.append("/").append(name.value());
+                auto ok = fill(*child, c);
+                m_path.resize(parentLength);
+                return ok;
             });
         }
         return {};
@@ -211,7 +230,8 @@ private:
         return {};
     }
 
-    Result<void> transform(GameObject& obj, const Node& j, const std::string& path) {
+    Result<void> transform(GameObject& obj, const Node& j) {
+        const std::string& path = m_path;
         if (!j.isMap()) return at(path, "\"transform\" must be an object of position, rotation, scale");
         Node position, rotation, scale;  // kept in the one pass that checks the keys
         auto keysOk = j.eachMember([&](std::string_view key, const Node& value) -> Result<void> {
@@ -249,7 +269,8 @@ private:
         return {};
     }
 
-    Result<void> component(GameObject& obj, const Node& j, const std::string& path, size_t index) {
+    Result<void> component(GameObject& obj, const Node& j, size_t index) {
+        const std::string& path = m_path;
         auto slot = [index] { return "component " + std::to_string(index); };  // spelled out only for errors
         if (!j.isMap()) return at(path, slot() + ": must be an object with a \"type\"");
         Node typeNode, enabled, fields;  // kept in the one pass that checks the keys
@@ -263,7 +284,7 @@ private:
         if (!keysOk) return keysOk;
         if (!typeNode.found() || !typeNode.isString()) return at(path, slot() + ": \"type\" must be a component type name");
         const std::string_view typeName = typeNode.string();
-        const TypeInfo* type = TypeRegistry::find(typeName);
+        const TypeInfo* type = findType(typeName);
         if (!type)
             return at(path, "unknown component type \"" + std::string(typeName) +
                                 "\"; check the spelling, or link the library that defines it into this program");
@@ -293,6 +314,8 @@ private:
 
     const std::string& m_source;
     FieldReader m_reader;
+    std::string m_path;  // of the object being filled, for errors
+    std::vector<const TypeInfo*> m_types;
 };
 
 Json writeObject(const GameObject& obj, const FieldWriter& w) {
@@ -333,7 +356,8 @@ Result<std::unique_ptr<GameObject>> readPrefabJson(const Json& json, const std::
 Result<std::unique_ptr<GameObject>> readPrefab(std::string_view text, const std::string& source) {
     if (text.starts_with(kCompactPrefabMagic)) {
         // Read in place from the bytes: no JSON tree is built.
-        auto packed = parseCompact(text, source);
+        Packed::Index index;
+        auto packed = parseCompact(text, source, index);
         if (!packed) return packed.error();
         return Reader<PackedNode>(source).read(PackedNode(packed.value()));
     }
@@ -352,7 +376,8 @@ std::string writePrefabText(const GameObject& root) { return writePrefab(root).d
 
 Result<std::string> compactPrefab(std::string_view text, const std::string& source) {
     if (text.starts_with(kCompactPrefabMagic)) {
-        if (auto packed = parseCompact(text, source); !packed) return packed.error();
+        Packed::Index index;
+        if (auto packed = parseCompact(text, source, index); !packed) return packed.error();
         return std::string(text);
     }
     auto j = parseText(text, source);
@@ -364,7 +389,8 @@ Result<std::string> compactPrefab(std::string_view text, const std::string& sour
 
 Result<std::string> prefabName(std::string_view text, const std::string& source) {
     if (text.starts_with(kCompactPrefabMagic)) {
-        auto packed = parseCompact(text, source);
+        Packed::Index index;
+        auto packed = parseCompact(text, source, index);
         if (!packed) return packed.error();
         Packed name = packed->find("name");
         if (!name.isString() || name.string().empty())

@@ -12,16 +12,30 @@
 
 namespace sb {
 
+namespace {
+template <class Pairs>
+auto mapped(const Pairs& pairs, decltype(pairs.front().first) original) {
+    auto it = std::lower_bound(pairs.begin(), pairs.end(), original, [](const auto& p, auto o) { return std::less<>{}(p.first, o); });
+    return it != pairs.end() && it->first == original ? it->second : nullptr;
+}
+constexpr auto byOriginal = [](const auto& a, const auto& b) { return std::less<>{}(a.first, b.first); };
+}  // namespace
+
+void CloneMap::sort() {
+    std::sort(objects.begin(), objects.end(), byOriginal);
+    std::sort(components.begin(), components.end(), byOriginal);
+}
+
 GameObject* CloneMap::map(GameObject* original) const {
     if (!original) return nullptr;
-    auto it = objects.find(original);
-    return it == objects.end() ? original : it->second;
+    GameObject* copy = mapped(objects, original);
+    return copy ? copy : original;
 }
 
 Component* CloneMap::map(Component* original) const {
     if (!original) return nullptr;
-    auto it = components.find(original);
-    return it == components.end() ? original : it->second;
+    Component* copy = mapped(components, original);
+    return copy ? copy : original;
 }
 
 const FieldInfo* TypeInfo::field(std::string_view n) const {
@@ -69,144 +83,164 @@ std::vector<const TypeInfo*> TypeRegistry::all() {
     return out;
 }
 
-namespace {
-
 // MessagePack as nlohmann::json writes it: nil, booleans, integers, float32/64,
 // strings, arrays and maps (no bin or ext types in JSON).
-uint64_t bigEndian(const unsigned char* p, int n) {
-    uint64_t v = 0;
-    for (int i = 0; i < n; ++i) v = (v << 8) | p[i];
-    return v;
-}
+struct Packed::Parser {
+    using Span = Index::Span;
 
-// The header of the value at p: kind, count (string bytes or items) and where the
-// payload starts. Returns false for a format byte outside the set above or a header
-// cut off by `end` (nullptr: the buffer was checked already).
-bool header(const unsigned char* p, const unsigned char* end, Packed::Kind& kind, size_t& count, long long& integer,
-            double& real, const unsigned char*& payload) {
-    auto need = [&](size_t n) { return !end || static_cast<size_t>(end - p) >= n; };
-    if (!need(1)) return false;
-    const unsigned char b = *p;
-    count = 0;
-    integer = 0;
-    using K = Packed::Kind;
-    auto sized = [&](K k, int lengthBytes) {
-        if (!need(1 + static_cast<size_t>(lengthBytes))) return false;
-        kind = k;
-        count = static_cast<size_t>(bigEndian(p + 1, lengthBytes));
-        payload = p + 1 + lengthBytes;
-        return true;
-    };
-    auto number = [&](int bytes, bool isSigned) {
-        if (!need(1 + static_cast<size_t>(bytes))) return false;
-        const uint64_t raw = bigEndian(p + 1, bytes);
-        payload = p + 1 + bytes;
-        if (isSigned) {
-            const int shift = 64 - 8 * bytes;
-            kind = K::Int;
-            integer = static_cast<long long>(raw << shift) >> shift;
-        } else if (raw > static_cast<uint64_t>(std::numeric_limits<long long>::max())) {
-            kind = K::Float;  // beyond what our integer fields hold; still a number
-            real = static_cast<double>(raw);
-        } else {
-            kind = K::Int;
-            integer = static_cast<long long>(raw);
+    template <int N>
+    static uint64_t bigEndian(const unsigned char* p) {
+        uint64_t v = 0;
+        for (int i = 0; i < N; ++i) v = (v << 8) | p[i];
+        return v;
+    }
+
+    // Reads the header at p into v (kind, head, count or value). Checked: false for a
+    // format outside the set above or a header cut off by `end`; unchecked, the bytes
+    // were checked by parse and `end` is not looked at.
+    template <bool Checked>
+    static bool decode(const unsigned char* p, const unsigned char* end, Packed& v) {
+        if (Checked && p >= end) return false;
+        const unsigned char b = *p;
+        // The short forms first: small integers, short maps, lists and strings.
+        if (b <= 0x7f || b >= 0xe0) return v.m_kind = Kind::Int, v.m_int = static_cast<signed char>(b), v.m_head = 1, true;
+        if (b <= 0x8f) return v.m_kind = Kind::Map, v.m_count = b & 0x0f, v.m_head = 1, true;
+        if (b <= 0x9f) return v.m_kind = Kind::Array, v.m_count = b & 0x0f, v.m_head = 1, true;
+        if (b <= 0xbf) return v.m_kind = Kind::String, v.m_count = b & 0x1f, v.m_head = 1, true;
+        auto fits = [&](size_t n) { return !Checked || static_cast<size_t>(end - p) >= n; };
+        auto sized = [&](Kind k, auto length) {
+            constexpr int n = decltype(length)::value;
+            if (!fits(1 + n)) return false;
+            v.m_kind = k;
+            v.m_count = static_cast<size_t>(bigEndian<n>(p + 1));
+            v.m_head = 1 + n;
+            return true;
+        };
+        auto whole = [&](auto bytes, bool isSigned) {
+            constexpr int n = decltype(bytes)::value;
+            if (!fits(1 + n)) return false;
+            const uint64_t raw = bigEndian<n>(p + 1);
+            v.m_head = 1 + n;
+            if (isSigned) {
+                constexpr int shift = 64 - 8 * n;
+                v.m_kind = Kind::Int;
+                v.m_int = static_cast<long long>(raw << shift) >> shift;
+            } else if (raw > static_cast<uint64_t>(std::numeric_limits<long long>::max())) {
+                v.m_kind = Kind::Float;  // beyond what our integer fields hold; still a number
+                v.m_float = static_cast<double>(raw);
+            } else {
+                v.m_kind = Kind::Int;
+                v.m_int = static_cast<long long>(raw);
+            }
+            return true;
+        };
+        using One = std::integral_constant<int, 1>;
+        using Two = std::integral_constant<int, 2>;
+        using Four = std::integral_constant<int, 4>;
+        using Eight = std::integral_constant<int, 8>;
+        switch (b) {
+        case 0xc0: return v.m_kind = Kind::Null, v.m_int = 0, v.m_head = 1, true;
+        case 0xc2: return v.m_kind = Kind::Bool, v.m_int = 0, v.m_head = 1, true;
+        case 0xc3: return v.m_kind = Kind::Bool, v.m_int = 1, v.m_head = 1, true;
+        case 0xca: {
+            if (!fits(5)) return false;
+            const uint32_t raw = static_cast<uint32_t>(bigEndian<4>(p + 1));
+            float f;
+            std::memcpy(&f, &raw, 4);
+            return v.m_kind = Kind::Float, v.m_float = f, v.m_head = 5, true;
         }
-        return true;
-    };
-    if (b <= 0x7f || b >= 0xe0) {
-        kind = K::Int;
-        integer = static_cast<signed char>(b);
-        payload = p + 1;
-        return true;
-    }
-    if (b >= 0x80 && b <= 0x8f) return kind = K::Map, count = b & 0x0f, payload = p + 1, true;
-    if (b >= 0x90 && b <= 0x9f) return kind = K::Array, count = b & 0x0f, payload = p + 1, true;
-    if (b >= 0xa0 && b <= 0xbf) return kind = K::String, count = b & 0x1f, payload = p + 1, true;
-    switch (b) {
-    case 0xc0: return kind = K::Null, payload = p + 1, true;
-    case 0xc2: return kind = K::Bool, integer = 0, payload = p + 1, true;
-    case 0xc3: return kind = K::Bool, integer = 1, payload = p + 1, true;
-    case 0xca: {
-        if (!need(5)) return false;
-        const uint32_t raw = static_cast<uint32_t>(bigEndian(p + 1, 4));
-        float f;
-        std::memcpy(&f, &raw, 4);
-        return kind = K::Float, real = f, payload = p + 5, true;
-    }
-    case 0xcb: {
-        if (!need(9)) return false;
-        const uint64_t raw = bigEndian(p + 1, 8);
-        std::memcpy(&real, &raw, 8);
-        return kind = K::Float, payload = p + 9, true;
-    }
-    case 0xcc: return number(1, false);
-    case 0xcd: return number(2, false);
-    case 0xce: return number(4, false);
-    case 0xcf: return number(8, false);
-    case 0xd0: return number(1, true);
-    case 0xd1: return number(2, true);
-    case 0xd2: return number(4, true);
-    case 0xd3: return number(8, true);
-    case 0xd9: return sized(K::String, 1);
-    case 0xda: return sized(K::String, 2);
-    case 0xdb: return sized(K::String, 4);
-    case 0xdc: return sized(K::Array, 2);
-    case 0xdd: return sized(K::Array, 4);
-    case 0xde: return sized(K::Map, 2);
-    case 0xdf: return sized(K::Map, 4);
-    default: return false;
-    }
-}
-
-// One past the value at p, or nullptr when it does not fit in [p, end) or nests too deep.
-// With end == nullptr the bytes are trusted (checked by Packed::parse).
-const unsigned char* skip(const unsigned char* p, const unsigned char* end, int depth) {
-    Packed::Kind kind;
-    size_t count;
-    long long integer;
-    double real;
-    const unsigned char* payload;
-    if (!header(p, end, kind, count, integer, real, payload)) return nullptr;
-    switch (kind) {
-    case Packed::Kind::String:
-        if (end && static_cast<size_t>(end - payload) < count) return nullptr;
-        return payload + count;
-    case Packed::Kind::Array:
-    case Packed::Kind::Map: {
-        if (depth >= Packed::kMaxDepth) return nullptr;
-        const size_t items = kind == Packed::Kind::Map ? count * 2 : count;
-        // Every item takes at least one byte: a count beyond the bytes left is damage.
-        if (end && static_cast<size_t>(end - payload) < items) return nullptr;
-        for (size_t i = 0; i < items; ++i) {
-            payload = skip(payload, end, depth + 1);
-            if (!payload) return nullptr;
+        case 0xcb: {
+            if (!fits(9)) return false;
+            const uint64_t raw = bigEndian<8>(p + 1);
+            std::memcpy(&v.m_float, &raw, 8);
+            return v.m_kind = Kind::Float, v.m_head = 9, true;
         }
-        return payload;
+        case 0xcc: return whole(One{}, false);
+        case 0xcd: return whole(Two{}, false);
+        case 0xce: return whole(Four{}, false);
+        case 0xcf: return whole(Eight{}, false);
+        case 0xd0: return whole(One{}, true);
+        case 0xd1: return whole(Two{}, true);
+        case 0xd2: return whole(Four{}, true);
+        case 0xd3: return whole(Eight{}, true);
+        case 0xd9: return sized(Kind::String, One{});
+        case 0xda: return sized(Kind::String, Two{});
+        case 0xdb: return sized(Kind::String, Four{});
+        case 0xdc: return sized(Kind::Array, Two{});
+        case 0xdd: return sized(Kind::Array, Four{});
+        case 0xde: return sized(Kind::Map, Two{});
+        case 0xdf: return sized(Kind::Map, Four{});
+        default: return false;
+        }
     }
-    default: return payload;
+
+    // Checks the value at p and everything inside it against [p, end), numbering its
+    // containers in the order they start and noting where each ends. One past the
+    // value, or nullptr when it does not fit, nests too deep or holds an unknown format.
+    static const unsigned char* check(const unsigned char* p, const unsigned char* end, int depth, std::vector<Span>& spans) {
+        Packed v;
+        if (!decode<true>(p, end, v)) return nullptr;
+        const unsigned char* payload = p + v.m_head;
+        switch (v.m_kind) {
+        case Kind::String:
+            if (static_cast<size_t>(end - payload) < v.m_count) return nullptr;
+            return payload + v.m_count;
+        case Kind::Array:
+        case Kind::Map: {
+            if (depth >= kMaxDepth) return nullptr;
+            const size_t items = v.m_kind == Kind::Map ? v.m_count * 2 : v.m_count;
+            // Every item takes at least one byte: a count beyond the bytes left is damage.
+            if (static_cast<size_t>(end - payload) < items) return nullptr;
+            const size_t self = spans.size();
+            spans.push_back({});
+            for (size_t i = 0; i < items; ++i) {
+                payload = check(payload, end, depth + 1, spans);
+                if (!payload) return nullptr;
+            }
+            // Lengths and numbers fit 32 bits: the buffer does, and a container takes a byte at least.
+            spans[self] = {static_cast<uint32_t>(payload - p), static_cast<uint32_t>(spans.size())};
+            return payload;
+        }
+        default: return payload;
+        }
     }
-}
+};
 
-}  // namespace
-
-Result<Packed> Packed::parse(std::string_view bytes) {
+Result<Packed> Packed::parse(std::string_view bytes, Index& index) {
+    index.m_spans.clear();
+    if (bytes.size() > std::numeric_limits<uint32_t>::max()) return Error{"damaged MessagePack (larger than 4 GiB)"};
+    // About one container in every 16 bytes of a prefab: one allocation, mostly.
+    index.m_spans.reserve(bytes.size() / 16 + 4);
     const auto* begin = reinterpret_cast<const unsigned char*>(bytes.data());
     const auto* end = begin + bytes.size();
-    const unsigned char* after = skip(begin, end, 0);
+    const unsigned char* after = Parser::check(begin, end, 0, index.m_spans);
     if (!after) return Error{"damaged MessagePack (cut off, an unknown format or nested too deep)"};
     if (after != end) return Error{"damaged MessagePack (bytes after the value)"};
-    return at(begin);
+    return at(begin, 0, index.m_spans.data());
 }
 
-Packed Packed::at(const unsigned char* p) {
+Packed Packed::at(const unsigned char* p, uint32_t ordinal, const Index::Span* spans) {
     Packed v;
     v.m_data = p;
-    header(p, nullptr, v.m_kind, v.m_count, v.m_int, v.m_float, v.m_payload);
+    v.m_spans = spans;
+    v.m_ordinal = ordinal;
+    Parser::decode<false>(p, nullptr, v);
     return v;
 }
 
-const unsigned char* Packed::end() const { return skip(m_data, nullptr, 0); }
+const unsigned char* Packed::end() const {
+    switch (m_kind) {
+    case Kind::Array:
+    case Kind::Map: return m_data + m_spans[m_ordinal].bytes;
+    case Kind::String: return m_data + m_head + m_count;
+    default: return m_data + m_head;
+    }
+}
+
+Packed Packed::next() const {
+    const bool container = m_kind == Kind::Array || m_kind == Kind::Map;
+    return at(end(), container ? m_spans[m_ordinal].after : m_ordinal, m_spans);
+}
 
 Packed Packed::find(std::string_view key) const {
     if (m_kind != Kind::Map || m_count == 0) return {};

@@ -23,6 +23,7 @@
 // (asset references) by specialising it.
 
 #include <any>
+#include <cstdint>
 #include <functional>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -47,10 +48,12 @@ class Component;
 class GameObject;
 
 // Maps originals to copies while a tree is instantiated. References to objects
-// outside the copied tree keep their target.
+// outside the copied tree keep their target. Filled while copying, then sorted once
+// (sort()) before the first map(): flat lists, so a copy costs no allocation per object.
 struct CloneMap {
-    std::unordered_map<const GameObject*, GameObject*> objects;
-    std::unordered_map<const Component*, Component*> components;
+    std::vector<std::pair<const GameObject*, GameObject*>> objects;
+    std::vector<std::pair<const Component*, Component*>> components;
+    void sort();
     GameObject* map(GameObject* original) const;
     Component* map(Component* original) const;
 };
@@ -70,15 +73,32 @@ struct FieldReader {
 
 // A view of one value of MessagePack bytes (the compact prefab form), read in place
 // without building a JSON tree. Packed::parse checks the whole buffer once (bounds,
-// nesting, known formats), so views made from it never read past the bytes; the
-// bytes must outlive every view. Integers read as numbers too, as in JSON.
+// nesting, known formats) and notes in an Index where each container ends, so views
+// made from it never read past the bytes and step over a value of any size at once.
+// The bytes and the index must outlive every view. Integers read as numbers too, as in
+// JSON; an accessor of another kind than the view's reads as empty, zero or false.
 class Packed {
 public:
     enum class Kind : unsigned char { Null, Bool, Int, Float, String, Array, Map };
     static constexpr int kMaxDepth = 64;
 
-    // The root value of `bytes`, or an error when they are not exactly one well-formed value.
-    static Result<Packed> parse(std::string_view bytes);
+    // The ends of the containers of one parsed buffer, numbered in the order they start.
+    class Index {
+    public:
+        struct Span {
+            uint32_t bytes;  // the container's length, header included
+            uint32_t after;  // the number of the first container after it and its items
+        };
+        size_t containers() const { return m_spans.size(); }
+
+    private:
+        friend class Packed;
+        std::vector<Span> m_spans;
+    };
+
+    // The root value of `bytes` (at most 4 GiB), or an error when they are not exactly
+    // one well-formed value. Fills `index` anew.
+    static Result<Packed> parse(std::string_view bytes, Index& index);
 
     Kind kind() const { return m_kind; }
     bool isMap() const { return m_kind == Kind::Map; }
@@ -87,16 +107,22 @@ public:
     bool isBool() const { return m_kind == Kind::Bool; }
     bool isInteger() const { return m_kind == Kind::Int; }
     bool isNumber() const { return m_kind == Kind::Int || m_kind == Kind::Float; }
-    bool boolean() const { return m_int != 0; }
-    long long integer() const { return m_int; }  // isInteger() only
-    double number() const { return m_kind == Kind::Float ? m_float : static_cast<double>(m_int); }
-    std::string_view string() const { return {reinterpret_cast<const char*>(m_payload), m_count}; }
-    size_t size() const { return m_count; }  // items of an array, pairs of a map
+    bool boolean() const { return m_kind == Kind::Bool && m_int != 0; }
+    long long integer() const { return m_kind == Kind::Int ? m_int : 0; }
+    double number() const {
+        return m_kind == Kind::Float ? m_float : m_kind == Kind::Int ? static_cast<double>(m_int) : 0.0;
+    }
+    std::string_view string() const {
+        if (m_kind != Kind::String) return {};
+        return {reinterpret_cast<const char*>(m_data + m_head), m_count};
+    }
+    // Items of an array, pairs of a map (bytes of a string).
+    size_t size() const { return m_kind >= Kind::String ? m_count : 0; }
 
     // The first item of a non-empty array (or first key of a non-empty map), and the
     // value after this one inside its container; the caller counts with size().
-    Packed first() const { return at(m_payload); }
-    Packed next() const { return at(end()); }
+    Packed first() const { return at(m_data + m_head, m_ordinal + 1, m_spans); }
+    Packed next() const;
     // A map's value under `key`, or a Null view with found() false.
     Packed find(std::string_view key) const;
     bool found() const { return m_data != nullptr; }
@@ -104,15 +130,22 @@ public:
     Json toJson() const;  // for kinds that read only from JSON
 
 private:
-    static Packed at(const unsigned char* p);
+    struct Parser;  // decoding and checking, in Reflection.cpp
+    static Packed at(const unsigned char* p, uint32_t ordinal, const Index::Span* spans);
     const unsigned char* end() const;
 
-    const unsigned char* m_data = nullptr;     // first byte of this value
-    const unsigned char* m_payload = nullptr;  // string bytes, or the first item
+    const unsigned char* m_data = nullptr;  // first byte of this value
+    const Index::Span* m_spans = nullptr;   // of the buffer this view is in
+    union {
+        size_t m_count = 0;  // strings, arrays, maps
+        long long m_int;     // integers; 0 or 1 for booleans
+        double m_float;
+    };
+    // A container's own number in the index; for any other value, the number of the
+    // next container to start after it.
+    uint32_t m_ordinal = 0;
     Kind m_kind = Kind::Null;
-    size_t m_count = 0;
-    long long m_int = 0;
-    double m_float = 0;
+    unsigned char m_head = 0;  // bytes of the header before the payload (or before the next value)
 };
 
 // Value kinds. Specialise for new kinds: toJson, fromJson, copy, and optionally

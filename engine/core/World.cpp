@@ -248,7 +248,9 @@ GameObject* World::cloneTree(const GameObject& original, GameObject* parent, Clo
     } else {
         scene->m_roots.push_back(std::move(obj));
     }
-    map.objects[&original] = copy;
+    map.objects.emplace_back(&original, copy);
+    copy->m_components.reserve(original.m_components.size());
+    copy->m_children.reserve(original.m_children.size());
     for (auto& c : original.m_components) {
         const TypeInfo& type = c->typeInfo();
         if (!type.create) {
@@ -260,7 +262,7 @@ GameObject* World::cloneTree(const GameObject& original, GameObject* parent, Clo
         Component* raw = cc.get();
         raw->m_object = copy;
         copy->m_components.push_back(std::move(cc));
-        map.components[c.get()] = raw;
+        map.components.emplace_back(c.get(), raw);
     }
     for (auto& ch : original.m_children) cloneTree(*ch, copy, map);
     return copy;
@@ -285,6 +287,7 @@ GameObject* World::instantiateImpl(const GameObject& original, GameObject* paren
     CloneMap map;
     GameObject* copy = cloneTree(original, parent, map);
     copy->m_name += "(Clone)";
+    map.sort();
     for (auto& [src, dst] : map.components)
         for (const FieldInfo& f : src->typeInfo().fields) f.copy(*src, *dst, map);
     if (worldPose) copy->m_transform.setPositionAndRotation(worldPose->first, worldPose->second);  // before awake
