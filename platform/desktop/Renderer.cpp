@@ -58,21 +58,21 @@ vec3 fog(vec3 colour, vec3 viewPosition) { return colour; }
 #endif
 )";
 
+// Drawn instanced: each object's model matrix is an attribute (see kInstanceAttribute).
 const char* kMeshVertex = R"(
 in vec3 aPosition;
 in vec3 aNormal;
 in vec2 aUv;
-uniform mat4 uModel;
+layout(location = 6) in mat4 aModel;
 uniform mat4 uView;
 uniform mat4 uProjection;
-uniform mat3 uNormalMatrix;
 out vec3 vNormal;
 out vec2 vUv;
 out vec3 vView;
 BEND
 void main() {
-    vec4 view = uView * bend(uModel * vec4(aPosition, 1.0));
-    vNormal = uNormalMatrix * aNormal;
+    vec4 view = uView * bend(aModel * vec4(aPosition, 1.0));
+    vNormal = transpose(inverse(mat3(aModel))) * aNormal;
     vUv = aUv;
     vView = view.xyz;
     gl_Position = uProjection * view;
@@ -224,6 +224,7 @@ Result<Renderer::Program> Renderer::link(const std::string& name, const ShaderSo
     p.ambient = loc("uAmbient");
     p.fogColor = loc("uFogColor");
     p.fog = loc("uFog");
+    p.instanced = glGetAttribLocation(p.id, "aModel") == kInstanceAttribute;
     GLint count = 0;
     glGetProgramiv(p.id, GL_ACTIVE_UNIFORMS, &count);
     for (GLint i = 0; i < count; ++i) {
@@ -271,6 +272,7 @@ Result<void> Renderer::start(int width, int height) {
     m_skySunColor = skyUniform("uSunColor");
     m_skySunDisc = skyUniform("uSunDisc");
     glGenVertexArrays(1, &m_skyVao);
+    glGenBuffers(1, &m_instanceVbo);
 
     const uint8_t white[4] = {255, 255, 255, 255};
     glGenTextures(1, &m_whiteTexture);
@@ -372,6 +374,7 @@ void Renderer::shutdown() {
     glDeleteProgram(m_particleProgram.id);
     glDeleteProgram(m_skyProgram.id);
     glDeleteVertexArrays(1, &m_skyVao);
+    glDeleteBuffers(1, &m_instanceVbo);
     glDeleteProgram(m_uiProgram.id);
     for (auto& [key, m] : m_meshes) {
         glDeleteVertexArrays(1, &m.vao);
@@ -712,6 +715,13 @@ void Renderer::setMaterialUniforms(Program& p, const Material* material) {
 }
 
 void Renderer::drawItems(const Pass& pass) {
+    // Every object's model matrix, in drawing order, in one buffer for the pass: a run
+    // of objects with the same program, material and mesh is one instanced draw.
+    m_instances.resize(m_items.size());
+    for (size_t i = 0; i < m_items.size(); ++i) m_instances[i] = m_items[i].renderer->transform().localToWorldMatrix();
+    glBindBuffer(GL_ARRAY_BUFFER, m_instanceVbo);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(m_instances.size() * sizeof(glm::mat4)), m_instances.data(), GL_STREAM_DRAW);
+
     glDisable(GL_BLEND);
     bool blending = false;
     Program* program = nullptr;
@@ -719,15 +729,15 @@ void Renderer::drawItems(const Pass& pass) {
     const Material* material = nullptr;
     const Mesh* mesh = nullptr;
     GpuMesh* gpu = nullptr;
-    bool first = true;
-    for (const DrawItem& item : m_items) {
+    for (size_t i = 0; i < m_items.size();) {
+        const DrawItem& item = m_items[i];
         if (item.transparent && !blending) {
             blending = true;
             glEnable(GL_BLEND);
             glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
             glDepthMask(GL_FALSE);
         }
-        const bool newShader = first || item.shader != shader;
+        const bool newShader = i == 0 || item.shader != shader;
         if (newShader) {
             shader = item.shader;
             Program& p = programFor(item.material);
@@ -742,21 +752,45 @@ void Renderer::drawItems(const Pass& pass) {
             material = item.material;
             setMaterialUniforms(*program, material);
         }
-        if (first || item.mesh != mesh) {
+        if (i == 0 || item.mesh != mesh) {
             mesh = item.mesh;
             gpu = gpuMesh(item.renderer->mesh());
             if (gpu) glBindVertexArray(gpu->vao);
         }
-        first = false;
-        if (!gpu) continue;
-        const glm::mat4& model = item.renderer->transform().localToWorldMatrix();
-        glUniformMatrix4fv(program->model, 1, GL_FALSE, glm::value_ptr(model));
-        if (program->normalMatrix >= 0) {
-            const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(model)));
-            glUniformMatrix3fv(program->normalMatrix, 1, GL_FALSE, glm::value_ptr(normalMatrix));
+        if (!gpu) {
+            ++i;
+            continue;
         }
-        glDrawElements(GL_TRIANGLES, gpu->indexCount, GL_UNSIGNED_INT, nullptr);
-        ++m_counts.meshes;
+        size_t end = i + 1;
+        if (program->instanced) {
+            // Neighbours in the sorted list that share all three (see-through ones too:
+            // instances are drawn in order, so far to near stays far to near).
+            while (end < m_items.size() && m_items[end].shader == item.shader && m_items[end].material == item.material &&
+                   m_items[end].mesh == item.mesh && m_items[end].transparent == item.transparent)
+                ++end;
+            glBindBuffer(GL_ARRAY_BUFFER, m_instanceVbo);
+            for (GLuint column = 0; column < 4; ++column) {
+                const GLuint attribute = GLuint(kInstanceAttribute) + column;
+                glEnableVertexAttribArray(attribute);
+                glVertexAttribPointer(attribute, 4, GL_FLOAT, GL_FALSE, sizeof(glm::mat4),
+                                      (void*)(i * sizeof(glm::mat4) + column * sizeof(glm::vec4)));
+                glVertexAttribDivisor(attribute, 1);
+            }
+            glDrawElementsInstanced(GL_TRIANGLES, gpu->indexCount, GL_UNSIGNED_INT, nullptr, GLsizei(end - i));
+        } else {
+            // A program of the game's own that takes uModel: one object per draw.
+            for (GLuint column = 0; column < 4; ++column) glDisableVertexAttribArray(GLuint(kInstanceAttribute) + column);
+            const glm::mat4& model = m_instances[i];
+            glUniformMatrix4fv(program->model, 1, GL_FALSE, glm::value_ptr(model));
+            if (program->normalMatrix >= 0) {
+                const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(model)));
+                glUniformMatrix3fv(program->normalMatrix, 1, GL_FALSE, glm::value_ptr(normalMatrix));
+            }
+            glDrawElements(GL_TRIANGLES, gpu->indexCount, GL_UNSIGNED_INT, nullptr);
+        }
+        ++m_counts.drawCalls;
+        m_counts.meshes += int(end - i);
+        i = end;
     }
     glDepthMask(GL_TRUE);
 }

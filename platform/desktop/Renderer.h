@@ -11,8 +11,9 @@
 // Cost per object: opaque renderers are drawn grouped by shader, then material, then
 // mesh, so a program is bound and its per-frame uniforms (camera, light, fog) set
 // once per group, a material's colour, texture and parameters once per material
-// (and not again while the program still holds that version of it), and a mesh once
-// per run of renderers sharing it; per renderer only its matrices are set.
+// (and not again while the program still holds that version of it), and the
+// renderers sharing a mesh too are one instanced draw, their model matrices in one
+// buffer uploaded once per camera.
 // See-through ones (colour alpha below 1) follow, far to near, blended, depth-tested
 // without writing depth.
 //
@@ -69,6 +70,9 @@ namespace sb::desktop {
 
 // Uniforms a custom program may declare (all optional):
 //   mat4 uModel, uView, uProjection; mat3 uNormalMatrix; vec3 uCameraPosition;
+//   or, in place of uModel (and uNormalMatrix), the attribute
+//   `layout(location = 6) in mat4 aModel`: then objects sharing the program, material
+//   and mesh are drawn together, in one instanced draw (as the built-in programs are);
 //   vec4 uColor; sampler2D uTexture; bool uHasTexture;
 //   vec3 uLightDirection (the way the light travels), uLightColor, uAmbient;
 //   vec3 uFogColor; vec2 uFog (fogStart, 1 / (fogEnd - fogStart); (0, 0) without fog);
@@ -108,6 +112,7 @@ public:
         int particles = 0;
         int uiSprites = 0;
         int uiLabels = 0;
+        int drawCalls = 0;      // GL draws of meshes (one per run of instances)
         int programBinds = 0;   // mesh programs made current
         int materialBinds = 0;  // materials whose uniforms were set
     };
@@ -115,12 +120,14 @@ public:
 
 private:
     static constexpr uint64_t kNothingSet = ~uint64_t(0);
+    static constexpr GLint kInstanceAttribute = 6;  // aModel: columns at 6..9
     struct Program {
         GLuint id = 0;
         GLint model = -1, view = -1, projection = -1, normalMatrix = -1, cameraPosition = -1;
         GLint color = -1, texture = -1, hasTexture = -1;
         GLint lightDirection = -1, lightColor = -1, ambient = -1;
         GLint fogColor = -1, fog = -1;
+        bool instanced = false;  // takes aModel per instance instead of uModel
         std::vector<std::pair<std::string, GLint>> floats;  // material parameters
         // What the program holds now, so unchanged values are not set again.
         uint64_t pass = 0;               // the camera pass its per-frame uniforms are from
@@ -225,6 +232,8 @@ private:
     glm::vec3 m_lightDirection{0, -1, 0}, m_lightColor{0}, m_ambient{0}, m_fogColor{0};
     glm::vec2 m_fog{0};
     uint64_t m_passes = 0;
+    std::vector<glm::mat4> m_instances;  // this pass's model matrices, in drawing order
+    GLuint m_instanceVbo = 0;
 
     // UI
     SpriteAtlases m_atlases;

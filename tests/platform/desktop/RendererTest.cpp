@@ -239,8 +239,9 @@ TEST_F(RendererTest, TheFirstCameraFillsThePictureWithTheSkyOrItsClearColour) {
     EXPECT_EQ(frame().at(40, 0), glm::ivec3(51, 102, 153));
 }
 
-// Many renderers sharing few materials: a program and a material are set up once per
-// group, and every change still shows in the next frame.
+// Many renderers sharing few materials and one mesh: a program and a material are
+// set up once per group, each group is one draw, and every change (of a colour, or
+// of where an object is) still shows in the next frame.
 TEST_F(RendererTest, OpaqueDrawsAreGroupedByShaderAndMaterialAndShowEveryChange) {
     plainColours();
     blackBackground(*camera({0, 0, -12}));
@@ -252,11 +253,13 @@ TEST_F(RendererTest, OpaqueDrawsAreGroupedByShaderAndMaterialAndShowEveryChange)
         const Material* material;
     };
     std::vector<Placed> placed;
+    std::vector<MeshRenderer*> placedRenderers;
     for (int i = 0; i < 40; ++i) {
         const glm::vec3 at{-7.0f + float(i % 8) * 2, -4.0f + float(i / 8) * 2, 0};
         MeshRenderer* r = solid(PrimitiveType::Cube, at, glm::vec3(1), inTurn[i % 3]);
         const glm::vec3 s = world.find("Camera")->getComponent<Camera>()->worldToScreenPoint(at - glm::vec3(0, 0, 0.5f));
         placed.push_back({{int(s.x), kH - 1 - int(s.y)}, r->sharedMaterial().get()});
+        placedRenderers.push_back(r);
     }
     auto expectColours = [&](const char* when) {
         const Image image = frame();
@@ -267,12 +270,22 @@ TEST_F(RendererTest, OpaqueDrawsAreGroupedByShaderAndMaterialAndShowEveryChange)
     EXPECT_EQ(renderer->lastFrame().meshes, 40);
     EXPECT_EQ(renderer->lastFrame().programBinds, 2);
     EXPECT_EQ(renderer->lastFrame().materialBinds, 3);
+    EXPECT_EQ(renderer->lastFrame().drawCalls, 3);  // one instanced draw per material
     expectColours("unchanged");
     // Red and green take turns in one program; blue's program still holds blue.
     EXPECT_EQ(renderer->lastFrame().materialBinds, 2);
     red->setColor({1, 1, 0, 1});
     blue->setColor({0, 1, 1, 1});
     expectColours("two colours changed");
+    // The first cube moves into the gap below its row; the rest stay.
+    Camera* cam = world.find("Camera")->getComponent<Camera>();
+    MeshRenderer* first = placedRenderers.front();
+    first->transform().setPosition({-7, -5, 0});
+    const glm::vec3 s = cam->worldToScreenPoint({-7, -5, -0.5f});
+    const Image moved = frame();
+    EXPECT_EQ(moved.at(placed[0].pixel.x, placed[0].pixel.y), glm::ivec3(0, 0, 0));
+    EXPECT_EQ(moved.at(int(s.x), kH - 1 - int(s.y)), glm::ivec3(255, 255, 0));
+    expectNear(moved.at(placed[1].pixel.x, placed[1].pixel.y), glm::ivec3(0, 255, 0), 1, "its neighbour");
 }
 
 // A dark half-transparent disc (a blob shadow) darkens what is behind it, two of them
