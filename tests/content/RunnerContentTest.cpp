@@ -17,6 +17,11 @@
 #include "engine/anim/AnimationPlayer.h"
 #include "engine/anim/Animator.h"
 #include "engine/content/Prefab.h"
+#include "engine/core/World.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/render/RenderResources.h"
+#include "game/core/ReMessageCenter.h"
+#include "game/core/ReNotificationCenter.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Material.h"
@@ -246,6 +251,57 @@ TEST_P(Character, ModelAnimatesEveryStateAndLiftsOffOnTheTakeOffEvent) {
     EXPECT_TRUE(sphere->isTrigger());
     EXPECT_NEAR(sphere->radius(), 6, 1);
     for (size_t i : {0u, 1u}) EXPECT_FALSE(model->child(i)->getComponentsInChildren<sb::MeshRenderer>(true).empty()) << "body part " << i;
+}
+
+// The take-off's relay message, as the run hears it.
+struct TakeOffLog {
+    std::vector<int> payloads;
+    void onTrigger(const void*, const int& v) { payloads.push_back(v); }
+};
+
+TEST_P(Character, InAWorldItRunsAndItsTakeOffPostsTheLiftOnce) {
+    sb::World world;
+    world.addSubsystem<sb::PhysicsWorld>();
+    sb::renderResources(world).setRoot(kContent);
+    world.registerScene(0, "Empty", [](sb::World&) {});
+    ASSERT_TRUE(world.loadSceneNow(0));
+    sb::GameObject* character = world.instantiate(prefab(GetParam()));
+    ASSERT_TRUE(character);
+    TakeOffLog log;
+    auto& bus = game::ReNotificationCenter::instance();
+    const auto handler = game::Handler::of(&log, &TakeOffLog::onTrigger);
+    bus.AddObserver(handler, game::ReMessageCenter::PLAYER_ANIMTRIGGER);
+    auto frames = [&](double seconds) {
+        for (int i = 0; i < int(seconds / 0.02 + 0.5); ++i) world.frame(0.02);
+    };
+    sb::GameObject* model = character->child(0);
+    auto* animator = model->getComponent<sb::Animator>();
+    auto* clips = model->getComponent<sb::AnimationPlayer>();
+    frames(0.1);
+    EXPECT_EQ(animator->currentStateName(), "Idle");
+    EXPECT_EQ(clips->currentClipName(), "Idle");
+    animator->setTrigger("RunningTrigger");
+    frames(0.1);
+    EXPECT_EQ(animator->currentStateName(), "Run");
+    EXPECT_EQ(clips->currentClipName(), "Run") << "the state starts its clip";
+    EXPECT_TRUE(clips->isPlaying());
+    // The resources resolved from the data folder: no stand-ins left.
+    for (const sb::MeshRenderer* r : character->getComponentsInChildren<sb::MeshRenderer>()) {
+        EXPECT_FALSE(r->mesh()->isUnresolved()) << r->gameObject().name();
+        EXPECT_FALSE(r->sharedMaterial()->isUnresolved()) << r->gameObject().name();
+    }
+    animator->setTrigger("StartToFlyTrigger");
+    frames(0.9);
+    EXPECT_EQ(animator->currentStateName(), "TakeOff");
+    EXPECT_TRUE(log.payloads.empty()) << "lifted before the jump into the air";
+    frames(0.3);
+    EXPECT_EQ(log.payloads, std::vector<int>{1});
+    frames(1.0);
+    EXPECT_EQ(log.payloads.size(), 1u) << "the take-off holds at its end and lifts once";
+    animator->setTrigger("FlyingTrigger");
+    frames(0.1);
+    EXPECT_EQ(clips->currentClipName(), "Fly");
+    bus.RemoveObserver(handler, game::ReMessageCenter::PLAYER_ANIMTRIGGER);
 }
 
 INSTANTIATE_TEST_SUITE_P(Runner, Character, ::testing::ValuesIn(kCharacters));
@@ -534,6 +590,26 @@ TEST_P(Area, AShownPieceStaysLightToDraw) {
     };
     walk(root);
     EXPECT_LT(triangles, 20000u) << GetParam();
+}
+
+TEST_P(Area, InAWorldItMeasuresSixtyAndResolvesEveryResource) {
+    sb::World world;
+    world.addSubsystem<sb::PhysicsWorld>();
+    sb::renderResources(world).setRoot(kContent);
+    world.registerScene(0, "Empty", [](sb::World&) {});
+    ASSERT_TRUE(world.loadSceneNow(0));
+    sb::GameObject* piece = world.instantiate(prefab(GetParam()), {0, 0, 120}, glm::quat(1, 0, 0, 0));
+    ASSERT_TRUE(piece);
+    world.frame(0.02);
+    // How the run measures a piece to lay the next one after it.
+    const sb::Bounds b = piece->child(0)->getComponent<sb::MeshRenderer>()->bounds();
+    EXPECT_NEAR(b.size().z, 60, 1e-3);
+    EXPECT_NEAR(b.min().z, 120, 1e-3);
+    // Shown parts resolve as they wake (hidden ones when first shown).
+    for (const sb::MeshRenderer* r : piece->getComponentsInChildren<sb::MeshRenderer>()) {
+        EXPECT_FALSE(r->mesh()->isUnresolved()) << r->gameObject().path();
+        EXPECT_FALSE(r->sharedMaterial()->isUnresolved()) << r->gameObject().path();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Runner, Area, ::testing::ValuesIn(kAreas));
