@@ -136,6 +136,8 @@ sb::Routine NewGameManager::startSequence() {
         material->setFloat(kCurveX, 0);
         changeForPlay.push_back(material);
     }
+    // Content slower than the intro: the run began before the materials were here.
+    if (!onStartingPoint) applyCurveShader();
 
     const int area = selectionDetail.selectionArea;
     areaName = area >= 0 && area < kAreaCount ? kAreaKeys[area] : "";
@@ -248,6 +250,16 @@ void NewGameManager::startNewBend() {
     });
 }
 
+void NewGameManager::applyCurveShader() {
+    auto shader = sb::renderResources(world()).findShader(kCurveShader);
+    if (!shader) {
+        sb::Log::warning(std::string("NewGameManager: no shader \"") + kCurveShader +
+                         "\" in the render resources; the world stays flat (add it under Shaders/)");
+        return;
+    }
+    for (auto& material : changeForPlay) material->setShader(shader);
+}
+
 void NewGameManager::setCurve(const char* parameter, float value) {
     for (auto& material : changeForPlay) material->setFloat(parameter, value);
 }
@@ -275,12 +287,7 @@ void NewGameManager::SetCurrentStateMainGame(MainGameState state) {
             break;
         case MainGameState::GameStart:
             if (onStartingPoint) {
-                if (auto shader = sb::renderResources(world()).findShader(kCurveShader)) {
-                    for (auto& material : changeForPlay) material->setShader(shader);
-                } else {
-                    sb::Log::warning(std::string("NewGameManager: no shader \"") + kCurveShader +
-                                     "\" in the render resources; the world stays flat (add it under Shaders/)");
-                }
+                applyCurveShader();
                 onStartingPoint = false;
             }
             onPause = false;

@@ -203,6 +203,8 @@ private:
     // Draws the next bend and glides every bendable material to it.
     void startNewBend();
     void setCurve(const char* parameter, float value);
+    // Switches every bendable material to the bending shader.
+    void applyCurveShader();
     void updateHudLabels();
 
     bool m_firstUnpausedFrame = true;  // the once-per-run delayed call is still to be asked for

@@ -100,6 +100,16 @@ TEST_F(RunManager, StartSequenceGivesTheCharacterItsHealthAndRunningEffectAndFla
     EXPECT_EQ(gm->distancePlayer, 0.0f);
 }
 
+TEST_F(RunManager, ARunThatBeganBeforeTheMaterialsWereReadyStillBends) {
+    storeLoadout(0, 0);
+    loadRun();
+    beginRunning();  // before the start sequence has reached the materials
+    ASSERT_TRUE(gm->changeForPlay.empty());
+    ASSERT_TRUE(runUntil([&] { return pieces().size() == 5u; }));
+    EXPECT_EQ(trackMaterial->shader(), curveShader);
+    EXPECT_EQ(propMaterial->shader(), curveShader);
+}
+
 TEST_F(RunManager, AMissingCharacterEndsTheStartSequenceAtThatStep) {
     storeLoadout(9, 0);
     startRun(1);

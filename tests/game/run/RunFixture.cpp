@@ -248,15 +248,17 @@ void RunFixture::startRun(double maxSeconds) {
 }
 
 void RunFixture::frames(int n) {
-    for (int i = 0; i < n; ++i) world->frame(kFrame);
+    // Content completes on worker threads: give them a moment between frames.
+    for (int i = 0; i < n; ++i) {
+        world->frame(kFrame);
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
 }
 
 bool RunFixture::runUntil(const std::function<bool()>& done, double maxSeconds) {
-    // Content completes on worker threads: give them a moment between frames.
     for (double t = 0; t < maxSeconds; t += kFrame) {
         if (done()) return true;
-        world->frame(kFrame);
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        frames(1);
     }
     return done();
 }
