@@ -344,6 +344,13 @@ TEST_F(States, EachRunningFrameAcceleratesAndCountsDistance) {
     }
 }
 
+TEST_F(States, EveryGadgetNotificationCountsTheClosingNoneIncluded) {
+    enter(MainGameState::GameStart);
+    for (auto tool : {game::ListToolsEnum::WarpGate, game::ListToolsEnum::None, game::ListToolsEnum::MedPack})
+        game::ReNotificationExtensions::PostNotification(nullptr, game::ReMessageCenter::EVENT_TOOLS, tool);
+    EXPECT_EQ(gm->usedGadget, 3);
+}
+
 TEST_F(States, TheRunAsksForTheSlowDownCallWhichNobodyAnswers) {
     enter(MainGameState::GameStart);
     seconds(7);
