@@ -1,6 +1,7 @@
 #pragma once
 // On one-shot effect content ("e_GetHit", "e_Sunbun"): the effect removes itself
-// timeDelay seconds (game time) after it starts, once its particles are done.
+// timeDelay seconds (game time) after it starts; the content gives it a delay that
+// outlasts its particles (5 s when left at 0).
 
 #include "engine/core/Component.h"
 

@@ -1,6 +1,7 @@
 #include "game/world/PlatformMoving.h"
 
 #include <string>
+#include <utility>
 
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
@@ -34,6 +35,8 @@ void PlatformMoving::start() {
         showRandomSkySet();
         SetCoinSpawn(true);
     }
+    m_started = true;
+    for (int gadget : std::exchange(m_toolsBeforeStart, {})) SpawnTools(gadget);
 }
 
 void PlatformMoving::update() {
@@ -87,6 +90,10 @@ void PlatformMoving::SetCoinSpawn(bool) {
 }
 
 void PlatformMoving::SpawnTools(int gadget) {
+    if (!m_started) {
+        m_toolsBeforeStart.push_back(gadget);
+        return;
+    }
     const std::string name = toolName(static_cast<ListToolsEnum>(gadget));
     sb::Log::info("ToolsName = " + name);
     if (randomArea < 0 || randomArea >= static_cast<int>(spawnToolsArea.size()) || !spawnToolsArea[static_cast<size_t>(randomArea)]) {

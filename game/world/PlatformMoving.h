@@ -45,6 +45,9 @@ public:
 
     // Places gadget `gadget` (a ListToolsEnum value) on the spot of the shown
     // variant: the pickup works at once, its model follows when it is created.
+    // Asked before the piece has started (the run manager asks as soon as the piece
+    // exists), it waits for the start's layout draw, so the gadget lands on the
+    // spot of the variant that is shown rather than of one about to be hidden.
     void SpawnTools(int gadget);
     // Shows one layout variant drawn at random; the argument is not used.
     void SetCoinSpawn(bool unused);
@@ -59,6 +62,8 @@ public:
 
 private:
     void showRandomSkySet();
+    bool m_started = false;
+    std::vector<int> m_toolsBeforeStart;  // SpawnTools asked before start, in order
 };
 
 }  // namespace game

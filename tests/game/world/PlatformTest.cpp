@@ -140,6 +140,22 @@ TEST_F(PlatformTest, APickupSpotWorksAtOnceWithoutItsModel) {
     EXPECT_TRUE(log.contains("PlatformMoving on \"Area\": no pickup spot 2 in spawnToolsArea (give one spot per layout variant)"));
 }
 
+TEST_F(PlatformTest, AGadgetAskedForBeforeThePieceStartsGoesOnTheShownVariant) {
+    // As the era content has them: each spot inside its own variant.
+    PlatformMoving* p = piece();
+    for (size_t i = 0; i < 3; ++i) p->spawnToolsArea[i]->transform().setParent(&p->allAreaType[i]->transform());
+    p->SpawnTools(static_cast<int>(ListToolsEnum::HeliCap));  // right after creation, as the run manager does
+    EXPECT_FALSE(log.contains("ToolsName = HeliCap"));
+    frames(1);
+    EXPECT_NE(p->randomArea, 0) << "seeded so that the draw is not the first variant";
+    EXPECT_TRUE(log.contains("ToolsName = HeliCap"));
+    for (size_t i = 0; i < 3; ++i) {
+        const bool onShown = static_cast<int>(i) == p->randomArea;
+        EXPECT_EQ(p->spawnToolsArea[i]->getComponent<ForTagoOnly>()->id, onShown ? 8 : 999) << i;
+        EXPECT_EQ(p->spawnToolsArea[i]->activeInHierarchy(), onShown) << i;
+    }
+}
+
 TEST_F(PlatformTest, APlacedGadgetsModelSitsOnTheSpot) {
     ContentFixture content(world, {{"WarpGate", R"({"name": "WarpGate", "transform": {"position": [0, 1, 0]}})"}});
     ASSERT_TRUE(content.ok);
