@@ -1,7 +1,8 @@
 // Loading and instantiating a pack of 50 prefabs from the content cache, beside a
 // plain read of the same pack bytes from disk, then the phases of that load one by
 // one (unpack, build templates by either route, instantiate and destroy). Heap
-// allocations (operator new) are counted per prefab across each timed loop.
+// allocations (operator new) are counted per prefab in one more run after each
+// timed loop, so that counting costs the timed loops nothing.
 //
 //     ninja -C build-content sb_content_bench && build-content/bench/content/sb_content_bench
 
@@ -26,14 +27,15 @@
 #include "engine/web/WebClient.h"
 
 namespace {
+std::atomic<bool> g_counting{false};
 std::atomic<long> g_allocations{0};
 }  // namespace
 
-// Every allocation of this program passes here, so the timed loops can be counted.
+// Every allocation of this program passes here, so a run can be counted.
 // The pair is malloc/free on purpose; g++ cannot see that once it inlines them.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
@@ -46,17 +48,19 @@ namespace fs = std::filesystem;
 
 constexpr int kPrefabs = 50;
 
-// Made before the timed loop, reported after it: allocations and time per prefab.
-struct PerPrefab {
-    long before = g_allocations.load();
-    void report(benchmark::State& state) const {
-        state.counters["allocs_per_prefab"] = benchmark::Counter(
-            static_cast<double>(g_allocations.load() - before) / kPrefabs, benchmark::Counter::kAvgIterations);
-        state.counters["time_per_prefab"] =
-            benchmark::Counter(kPrefabs, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-        state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kPrefabs);
-    }
-};
+// After the timed loop of `once`: time per prefab, and the allocations per prefab of
+// one more run of it.
+template <class F>
+void reportPerPrefab(benchmark::State& state, F&& once) {
+    g_allocations = 0;
+    g_counting = true;
+    once();
+    g_counting = false;
+    state.counters["allocs_per_prefab"] = static_cast<double>(g_allocations.load()) / kPrefabs;
+    state.counters["time_per_prefab"] =
+        benchmark::Counter(kPrefabs, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kPrefabs);
+}
 
 class BenchMover : public sb::Component {
     SB_COMPONENT(BenchMover)
@@ -169,8 +173,7 @@ void BM_LoadAndInstantiate50PrefabsFromCache(benchmark::State& state) {
     (void)content.initialize();
     const std::vector<sb::ContentLocation> locations = content.loadLocations("prefab").result().value();
     if (locations.size() != kPrefabs) state.SkipWithError("expected 50 prefabs");
-    PerPrefab perPrefab;
-    for (auto _ : state) {
+    auto once = [&] {
         std::vector<sb::Async<sb::GameObject*>> made;
         made.reserve(locations.size());
         for (const auto& l : locations) made.push_back(content.instantiate(l));
@@ -180,14 +183,16 @@ void BM_LoadAndInstantiate50PrefabsFromCache(benchmark::State& state) {
             else content.releaseInstance(m.result().value());
         }
         world.frame(0);  // destroys the instances
-    }
-    perPrefab.report(state);
+    };
+    for (auto _ : state) once();
+    reportPerPrefab(state, once);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(fs::file_size(fixture().packFile)));
 }
-BENCHMARK(BM_LoadAndInstantiate50PrefabsFromCache)->Unit(benchmark::kMillisecond);
+// Wall-clock time: the pack is read, hashed and unpacked on the content worker.
+BENCHMARK(BM_LoadAndInstantiate50PrefabsFromCache)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The phases of the load above, one by one, on the pack's bytes already in memory,
-// so a change shows where it pays. Per prefab: items_per_second.
+// so a change shows where it pays.
 const std::map<std::string, std::string>& packFiles() {
     static const std::map<std::string, std::string> files = sb::readPack(readAll(fixture().packFile), "bench").value();
     return files;
@@ -195,40 +200,40 @@ const std::map<std::string, std::string>& packFiles() {
 
 void BM_PhaseUnpack(benchmark::State& state) {
     const std::string bytes = readAll(fixture().packFile);
-    PerPrefab perPrefab;
-    for (auto _ : state) {
+    auto once = [&] {
         auto files = sb::readPack(bytes, "bench");
         benchmark::DoNotOptimize(files);
-    }
-    perPrefab.report(state);
+    };
+    for (auto _ : state) once();
+    reportPerPrefab(state, once);
 }
 BENCHMARK(BM_PhaseUnpack)->Unit(benchmark::kMicrosecond);
 
 // The compact form decoded into a JSON tree first, then built: how prefabs were read before.
 void BM_PhaseBuildTemplatesThroughAJsonTree(benchmark::State& state) {
-    PerPrefab perPrefab;
-    for (auto _ : state) {
+    auto once = [&] {
         for (const auto& [path, bytes] : packFiles()) {
             std::string_view packed(bytes);
             packed.remove_prefix(sb::kCompactPrefabMagic.size());
             auto root = sb::readPrefabJson(sb::Json::from_msgpack(packed.begin(), packed.end()), path);
             benchmark::DoNotOptimize(root);
         }
-    }
-    perPrefab.report(state);
+    };
+    for (auto _ : state) once();
+    reportPerPrefab(state, once);
 }
 BENCHMARK(BM_PhaseBuildTemplatesThroughAJsonTree)->Unit(benchmark::kMicrosecond);
 
 // The compact form read in place, as the content system does.
 void BM_PhaseBuildTemplatesInPlace(benchmark::State& state) {
-    PerPrefab perPrefab;
-    for (auto _ : state) {
+    auto once = [&] {
         for (const auto& [path, bytes] : packFiles()) {
             auto root = sb::readPrefab(bytes, path);
             benchmark::DoNotOptimize(root);
         }
-    }
-    perPrefab.report(state);
+    };
+    for (auto _ : state) once();
+    reportPerPrefab(state, once);
 }
 BENCHMARK(BM_PhaseBuildTemplatesInPlace)->Unit(benchmark::kMicrosecond);
 
@@ -236,12 +241,12 @@ void BM_PhaseInstantiateAndDestroy(benchmark::State& state) {
     std::vector<std::unique_ptr<sb::GameObject>> templates;
     for (const auto& [path, bytes] : packFiles()) templates.push_back(std::move(sb::readPrefab(bytes, path).value()));
     sb::World world;
-    PerPrefab perPrefab;
-    for (auto _ : state) {
+    auto once = [&] {
         for (const auto& t : templates) world.destroy(world.instantiate(*t));
         world.frame(0);
-    }
-    perPrefab.report(state);
+    };
+    for (auto _ : state) once();
+    reportPerPrefab(state, once);
 }
 BENCHMARK(BM_PhaseInstantiateAndDestroy)->Unit(benchmark::kMicrosecond);
 
