@@ -296,6 +296,11 @@ private:
         }
         if (!fields.found()) return {};
         if (!fields.isMap()) return at(path, type->name + ": \"fields\" must be an object of field names to values");
+        // Field kinds keep the place for references resolved later: one buffer, its
+        // start written once per component.
+        std::string& where = m_reader.where;
+        where.assign(m_source).append(": ").append(path).append(": ").append(type->name).append(".");
+        const size_t whereStart = where.size();
         return fields.eachMember([&](std::string_view key, const Node& value) -> Result<void> {
             const FieldInfo* field = type->field(key);
             if (!field) {
@@ -304,9 +309,8 @@ private:
                 return at(path, type->name + ": unknown field \"" + std::string(key) + "\"" +
                                     (known.empty() ? "; this type has no fields" : "; its fields are " + known));
             }
-            // Field kinds keep the place for references resolved later; reuse one buffer.
-            std::string& where = m_reader.where;
-            where.assign(m_source).append(": ").append(path).append(": ").append(type->name).append(".").append(key);
+            where.resize(whereStart);
+            where.append(key);
             if (auto ok = value.readField(*field, *c, m_reader); !ok) return Error{where + ": " + ok.error().message};
             return {};
         });

@@ -99,7 +99,7 @@ struct Packed::Parser {
     // format outside the set above or a header cut off by `end`; unchecked, the bytes
     // were checked by parse and `end` is not looked at.
     template <bool Checked>
-    static bool decode(const unsigned char* p, const unsigned char* end, Packed& v) {
+    [[gnu::always_inline]] static bool decode(const unsigned char* p, const unsigned char* end, Packed& v) {
         if (Checked && p >= end) return false;
         const unsigned char b = *p;
         // The short forms first: small integers, short maps, lists and strings.
@@ -174,34 +174,50 @@ struct Packed::Parser {
         }
     }
 
-    // Checks the value at p and everything inside it against [p, end), numbering its
+    // Checks the value at p and everything inside it against [p, end), numbering the
     // containers in the order they start and noting where each ends. One past the
     // value, or nullptr when it does not fit, nests too deep or holds an unknown format.
-    static const unsigned char* check(const unsigned char* p, const unsigned char* end, int depth, std::vector<Span>& spans) {
-        Packed v;
-        if (!decode<true>(p, end, v)) return nullptr;
-        const unsigned char* payload = p + v.m_head;
-        switch (v.m_kind) {
-        case Kind::String:
-            if (static_cast<size_t>(end - payload) < v.m_count) return nullptr;
-            return payload + v.m_count;
-        case Kind::Array:
-        case Kind::Map: {
-            if (depth >= kMaxDepth) return nullptr;
-            const size_t items = v.m_kind == Kind::Map ? v.m_count * 2 : v.m_count;
-            // Every item takes at least one byte: a count beyond the bytes left is damage.
-            if (static_cast<size_t>(end - payload) < items) return nullptr;
-            const size_t self = spans.size();
-            spans.push_back({});
-            for (size_t i = 0; i < items; ++i) {
-                payload = check(payload, end, depth + 1, spans);
-                if (!payload) return nullptr;
+    // A loop with its own stack of open containers: one step per value.
+    static const unsigned char* check(const unsigned char* p, const unsigned char* end, std::vector<Span>& spans) {
+        struct Open {
+            const unsigned char* start;
+            size_t outerLeft;  // values still to read in the container around it
+            size_t self;       // its number
+        };
+        Open open[kMaxDepth];
+        int depth = 0;    // containers open
+        size_t left = 1;  // values still to read at this depth: the root alone
+        for (;;) {
+            while (left == 0) {
+                if (depth == 0) return p;
+                const Open& o = open[--depth];
+                // Lengths and numbers fit 32 bits: the buffer does, and a container takes a byte at least.
+                spans[o.self] = {static_cast<uint32_t>(p - o.start), static_cast<uint32_t>(spans.size())};
+                left = o.outerLeft;
             }
-            // Lengths and numbers fit 32 bits: the buffer does, and a container takes a byte at least.
-            spans[self] = {static_cast<uint32_t>(payload - p), static_cast<uint32_t>(spans.size())};
-            return payload;
-        }
-        default: return payload;
+            --left;
+            Packed v;
+            if (!decode<true>(p, end, v)) return nullptr;
+            const unsigned char* payload = p + v.m_head;
+            switch (v.m_kind) {
+            case Kind::String:
+                if (static_cast<size_t>(end - payload) < v.m_count) return nullptr;
+                p = payload + v.m_count;
+                break;
+            case Kind::Array:
+            case Kind::Map: {
+                if (depth >= kMaxDepth) return nullptr;
+                const size_t items = v.m_kind == Kind::Map ? v.m_count * 2 : v.m_count;
+                // Every item takes at least one byte: a count beyond the bytes left is damage.
+                if (static_cast<size_t>(end - payload) < items) return nullptr;
+                open[depth++] = {p, left, spans.size()};
+                spans.push_back({});
+                left = items;
+                p = payload;
+                break;
+            }
+            default: p = payload;
+            }
         }
     }
 };
@@ -213,7 +229,7 @@ Result<Packed> Packed::parse(std::string_view bytes, Index& index) {
     index.m_spans.reserve(bytes.size() / 16 + 4);
     const auto* begin = reinterpret_cast<const unsigned char*>(bytes.data());
     const auto* end = begin + bytes.size();
-    const unsigned char* after = Parser::check(begin, end, 0, index.m_spans);
+    const unsigned char* after = Parser::check(begin, end, index.m_spans);
     if (!after) return Error{"damaged MessagePack (cut off, an unknown format or nested too deep)"};
     if (after != end) return Error{"damaged MessagePack (bytes after the value)"};
     return at(begin, 0, index.m_spans.data());

@@ -1,6 +1,7 @@
 #include "engine/core/World.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <iterator>
 
@@ -20,6 +21,18 @@ template <class Subsystems, class Hook>
 void forEachSubsystem(Subsystems& subsystems, Hook&& hook) {
     const size_t n = subsystems.size();
     for (size_t i = 0; i < n; ++i) hook(*subsystems[i].second);
+}
+
+// Objects and components of a tree, so that lists about it are sized once.
+void countTree(const GameObject& o, size_t& objects, size_t& components) {
+    ++objects;
+    components += o.componentCount();
+    for (size_t i = 0; i < o.childCount(); ++i) countTree(*o.child(i), objects, components);
+}
+
+void collectTree(GameObject& o, std::vector<GameObject*>& out) {
+    out.push_back(&o);
+    for (size_t i = 0; i < o.childCount(); ++i) collectTree(*o.child(i), out);
 }
 }  // namespace
 
@@ -203,11 +216,14 @@ void World::bringToLife(GameObject& o) {
     if (o.m_activeInHierarchy)
         for (size_t i = 0; i < o.m_components.size(); ++i) awakeComponent(*o.m_components[i]);
     // A snapshot: an awake hook may move a child elsewhere (or keep it across loads).
-    std::vector<Ref<GameObject>> children;
-    children.reserve(o.m_children.size());
-    for (auto& c : o.m_children) children.emplace_back(c.get());
-    for (auto& child : children)
-        if (GameObject* c = child.get(); c && !c->m_alive) bringToLife(*c);
+    // A few children fit on the stack; more take the heap.
+    const size_t n = o.m_children.size();
+    std::array<Ref<GameObject>, 8> few;
+    std::vector<Ref<GameObject>> many(n > few.size() ? n : 0);
+    Ref<GameObject>* children = n > few.size() ? many.data() : few.data();
+    for (size_t i = 0; i < n; ++i) children[i] = o.m_children[i].get();
+    for (size_t i = 0; i < n; ++i)
+        if (GameObject* c = children[i].get(); c && !c->m_alive) bringToLife(*c);
 }
 
 GameObject* World::createObject(std::string name, GameObject* parent) {
@@ -285,6 +301,10 @@ GameObject* World::instantiateImpl(const GameObject& original, GameObject* paren
         return nullptr;
     }
     CloneMap map;
+    size_t objects = 0, components = 0;
+    countTree(original, objects, components);
+    map.objects.reserve(objects);
+    map.components.reserve(components);
     GameObject* copy = cloneTree(original, parent, map);
     copy->m_name += "(Clone)";
     map.sort();
@@ -324,14 +344,11 @@ void World::destroy(Component* component) {
 
 void World::tearDownSubtree(GameObject& root) {
     // Disable everything first (hierarchy order), then the destroy hooks.
+    size_t objects = 0, components = 0;
+    countTree(root, objects, components);
     std::vector<GameObject*> order;
-    std::vector<GameObject*> stack{&root};
-    while (!stack.empty()) {
-        GameObject* o = stack.back();
-        stack.pop_back();
-        order.push_back(o);
-        for (auto it = o->m_children.rbegin(); it != o->m_children.rend(); ++it) stack.push_back(it->get());
-    }
+    order.reserve(objects);
+    collectTree(root, order);
     for (GameObject* o : order) {
         o->m_destroyed = true;
         for (size_t i = 0; i < o->m_components.size(); ++i) {
