@@ -28,16 +28,21 @@ void BM_RunFrame(benchmark::State& state) {
     sb::World& w = setup.world();
     std::vector<double> frames;
     frames.reserve(static_cast<size_t>(state.max_iterations));
-    size_t piecesMax = 0;
+    size_t piecesLaid = 0;
+    const sb::GameObject* last = setup.lastPiece();
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         w.frame(bench::RunSetup::kFrame);
         const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         state.SetIterationTime(s);
         frames.push_back(s);
-        if (frames.size() % 600 == 0) piecesMax = std::max(piecesMax, setup.pieces());
+        if (setup.lastPiece() != last) {
+            last = setup.lastPiece();
+            ++piecesLaid;
+        }
     }
     if (frames.empty()) return;
+    if (!setup.running()) state.SkipWithError("the run stopped during the measurement");
     double total = 0;
     for (double f : frames) total += f;
     std::sort(frames.begin(), frames.end());
@@ -46,7 +51,7 @@ void BM_RunFrame(benchmark::State& state) {
     state.counters["p99_ms"] = at(0.99) * 1e3;
     state.counters["max_ms"] = frames.back() * 1e3;
     state.counters["x_realtime"] = double(frames.size()) * bench::RunSetup::kFrame / total;
-    state.counters["pieces"] = double(piecesMax);
+    state.counters["pieces_laid"] = double(piecesLaid);
 }
 
 }  // namespace

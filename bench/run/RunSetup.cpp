@@ -9,10 +9,10 @@
 #include "engine/core/StoredSettings.h"
 #include "engine/ui/UiSystem.h"
 #include "engine/web/WebClient.h"
+#include "game/app/_Assetbundle.h"
 #include "game/data/SettingsKeys.h"
 #include "game/run/NewGameManager.h"
 #include "game/scenes/GameScenes.h"
-#include "game/world/PlatformMoving.h"
 #include "platform/signin/DesktopSignIn.h"
 
 namespace bench {
@@ -33,7 +33,10 @@ RunSetup::~RunSetup() {
     fs::remove_all(m_dir, ec);
 }
 
-size_t RunSetup::pieces() const { return m_world->findObjectsOfType<game::PlatformMoving>().size(); }
+const sb::GameObject* RunSetup::lastPiece() const {
+    auto* m = game::NewGameManager::instance.get();
+    return m ? m->lastPosition.get() : nullptr;
+}
 
 bool RunSetup::start(int era, int character, double runningSeconds) {
     g_content = m_dir / "content";
@@ -77,10 +80,13 @@ bool RunSetup::start(int era, int character, double runningSeconds) {
         w.frame(kFrame);
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-    auto running = [] {
-        auto* m = game::NewGameManager::instance.get();
-        return m && m->currentState == game::MainGameState::GameStart;
-    };
+    if (w.activeScene().name() != game::kRunSceneName) {
+        m_error = "the boot did not reach the run (scene \"" + w.activeScene().name() + "\")";
+        return false;
+    }
+    // Nobody steers: health enough to run for minutes through what stands on the track
+    // (read by the run's start sequence a few frames from now).
+    for (auto& c : *game::_Assetbundle::Instance->playerData.UserCharacter) c.HealthPoint = 1e9f;
     const double until = w.time().time + 20;
     while (!running() && w.time().time < until) w.frame(kFrame);
     if (!running()) {
@@ -94,6 +100,11 @@ bool RunSetup::start(int era, int character, double runningSeconds) {
         return false;
     }
     return true;
+}
+
+bool RunSetup::running() const {
+    auto* m = game::NewGameManager::instance.get();
+    return m && m->currentState == game::MainGameState::GameStart;
 }
 
 }  // namespace bench

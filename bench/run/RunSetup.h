@@ -23,8 +23,10 @@ public:
     bool start(int era, int character, double runningSeconds);
     sb::World& world() { return *m_world; }
     const std::string& error() const { return m_error; }
-    // Pieces of track alive now (PlatformMoving roots).
-    size_t pieces() const;
+    // The piece laid last (it changes with every piece laid).
+    const sb::GameObject* lastPiece() const;
+    // The run is in GameStart (running, not paused, ended or flying).
+    bool running() const;
 
     static constexpr double kFrame = 1.0 / 60;
 
