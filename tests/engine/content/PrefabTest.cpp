@@ -104,10 +104,23 @@ TEST(Prefab, TheCompactFormReadsAsTheSameTreeAndItsNameAsTheKey) {
 
 TEST(Prefab, ADamagedCompactFormIsRefusedAndSyntaxErrorsStopTheTool) {
     const std::string compact = compactPrefab(kRunner, "runner.prefab").value();
-    for (const std::string& damaged : {compact.substr(0, compact.size() / 2), std::string(kCompactPrefabMagic) + "\xc1"}) {
-        auto r = readPrefab(damaged, "pack:runner.prefab");
-        ASSERT_FALSE(r);
-        EXPECT_THAT(r.error().message, HasSubstr("pack:runner.prefab: the compact prefab is damaged; rebuild"));
+    const size_t body = kCompactPrefabMagic.size();
+    ASSERT_EQ(static_cast<unsigned char>(compact[body]) & 0xf0, 0x80) << "the root is a short map";
+    std::vector<std::string> damaged = {std::string(kCompactPrefabMagic) + "\xc1", compact + '\x01'};
+    for (size_t n = body; n < compact.size(); ++n) damaged.push_back(compact.substr(0, n));  // every cut
+    std::string morePairs = compact;
+    ++morePairs[body];  // the root claims one more key and value than it holds
+    damaged.push_back(morePairs);
+    std::string unknownFormat = compact;
+    unknownFormat[compact.find("PLY_Test") - 1] = '\xc1';  // the root's name becomes an unused format byte
+    damaged.push_back(unknownFormat);
+    for (const std::string& bytes : damaged) {
+        auto built = readPrefab(bytes, "pack:runner.prefab");
+        auto name = prefabName(bytes, "pack:runner.prefab");
+        ASSERT_FALSE(built) << bytes.size() << " bytes";
+        ASSERT_FALSE(name) << bytes.size() << " bytes";
+        for (const std::string& message : {built.error().message, name.error().message})
+            EXPECT_THAT(message, HasSubstr("pack:runner.prefab: the compact prefab is damaged; rebuild")) << bytes.size() << " bytes";
     }
     // The compact form is only made of valid JSON: the text's fault, with its place.
     auto bad = compactPrefab("{\"name\": \"A\",\n  oops}", "a.prefab");
