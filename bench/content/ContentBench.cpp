@@ -188,8 +188,10 @@ void BM_LoadAndInstantiate50PrefabsFromCache(benchmark::State& state) {
     reportPerPrefab(state, once);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(fs::file_size(fixture().packFile)));
 }
-// Wall-clock time: the pack is read, hashed and unpacked on the content worker.
-BENCHMARK(BM_LoadAndInstantiate50PrefabsFromCache)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The main thread runs frames while the content worker reads, hashes and unpacks the
+// pack, so its CPU time (and time_per_prefab) includes that wait; the first column is
+// the wall clock, which on a loaded machine also holds the waits for a free core.
+BENCHMARK(BM_LoadAndInstantiate50PrefabsFromCache)->Unit(benchmark::kMillisecond);
 
 // The phases of the load above, one by one, on the pack's bytes already in memory,
 // so a change shows where it pays.
