@@ -29,9 +29,9 @@
 // name is drawn with "Standard" (logged once). A program's float uniforms are the
 // material's float parameters of the same names, so a parameter or shader changed
 // at run time shows from that frame on (a material's version says whether it
-// changed). Likewise a texture
-// (of a material or a sprite atlas) is uploaded when first drawn and again when its
-// version changed, in place when its size is the same (a camera picture each frame).
+// changed). Likewise a texture (of a material or a sprite atlas) is uploaded when
+// first drawn and again when its version changed, in place when its size is the
+// same (a camera picture each frame).
 //
 // Owned by the World as a subsystem (installed by runWindowed). It holds GL objects:
 // start() with the context current creates them, shutdown() (context still current)
