@@ -86,10 +86,10 @@ private:
 };
 
 inline bool waitUntilServing(int port) {
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < 2500; ++i) {
         httplib::Client c("127.0.0.1", port);
         if (auto r = c.Get("/koruma/version.txt"); r && r->status == 200) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return false;
 }
