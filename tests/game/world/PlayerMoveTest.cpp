@@ -183,6 +183,28 @@ TEST_F(PlayerMoveTest, WallContactIsTakenFromTheTouchAndClearedByLeavingAnyColli
     EXPECT_LT(x(), atWall - 1) << "away from the wall";
 }
 
+TEST_F(PlayerMoveTest, LeavingAColliderClearsTheContactAndOnlyLeftOrSharedWallTagsTheFlag) {
+    const struct {
+        const char* tag;
+        bool limitsAfter;
+    } cases[] = {{"Limits", false}, {"LimitLeft", false}, {"LimitRight", true}, {"Ground", true}, {"Untagged", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tag);
+        sb::GameObject* other = world.createObject("Other");
+        other->setTag(c.tag);
+        player->limits = true;
+        player->contactX = 6;
+        player->contactY = 2;
+        sb::Collision leaving;
+        leaving.gameObject = other;
+        player->onCollisionExit(leaving);
+        EXPECT_EQ(player->limits, c.limitsAfter);
+        EXPECT_EQ(player->contactX, 0);
+        EXPECT_EQ(player->contactY, 0);
+        world.destroy(other);
+    }
+}
+
 struct JumpCase {
     const char* name;
     bool bySwipe;
