@@ -37,10 +37,16 @@ void UIManagerGame::UpdateHealthPoint(const void*, const CharacterHP& data) {
 }
 
 void UIManagerGame::animateHealth(float from, float to, double seconds) {
+    // Two animations on one bar would fight, and the longer first fill would end
+    // last, showing full health after a hit: the new one replaces the old one.
+    sb::Tweens& tweens = world().tweens();
+    tweens.cancel(m_barTween);
     sb::Ref<sb::UiProgressBar> bar = _healtpoint;
-    world().tweens().value(&gameObject(), from, to, seconds).onUpdate([bar](float v) {
-        if (bar) bar->setValue(v);
-    });
+    m_barTween = tweens.value(&gameObject(), from, to, seconds)
+                     .onUpdate([bar](float v) {
+                         if (bar) bar->setValue(v);
+                     })
+                     .id();
 }
 
 void UIManagerGame::ToolsTiggers(const void*, const std::vector<int>& data) {

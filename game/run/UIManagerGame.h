@@ -9,6 +9,7 @@
 // The health bar animates with value tweens on this object, so the bend's cancel-all
 // also stops a bar animation where it is.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,8 @@ public:
 
 private:
     void animateHealth(float from, float to, double seconds);
+
+    uint64_t m_barTween = 0;  // the bar's animation under way, replaced by the next one
 };
 
 }  // namespace game

@@ -112,6 +112,17 @@ TEST_F(Hud, TheFirstHealthUpdateFillsTheBarFromEmptyThenHitsMoveItQuickly) {
     EXPECT_EQ(ui->_healtpoint->getValue(), 0.5f);
 }
 
+TEST_F(Hud, AHitDuringTheFirstFillEndsAtTheHitsHealth) {
+    auto post = [](float current, float max) {
+        bus::PostNotification(nullptr, ReMessageCenter::UPDATE_HP, game::CharacterHP{current, max});
+    };
+    post(100, 100);
+    seconds(0.5);
+    post(25, 100);
+    seconds(3);
+    EXPECT_EQ(ui->_healtpoint->getValue(), 0.25f);
+}
+
 class Choice : public Hud {
 protected:
     void SetUp() override {
