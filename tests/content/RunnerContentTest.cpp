@@ -440,6 +440,14 @@ TEST_P(Area, ReferencesNameTheLayoutsSpotsSkySetsAndMarkers) {
         ASSERT_TRUE(marker);
         EXPECT_FALSE(marker->activeSelf()) << marker->name();
         EXPECT_FALSE(marker->getComponentsInChildren<sb::MeshRenderer>(true).empty()) << marker->name();
+        // Shown on the first piece, it also shows ground behind the character's start,
+        // ending where the piece begins.
+        const sb::GameObject* apron = marker->find("Apron/Ground");
+        ASSERT_TRUE(apron) << marker->name();
+        const sb::Bounds behind = worldBounds(*apron);
+        EXPECT_NEAR(behind.max().z, 0, 1e-3) << marker->name();
+        EXPECT_NEAR(behind.size().z, 60, 1e-3) << marker->name();
+        EXPECT_TRUE(marker->getComponentsInChildren<sb::Collider>(true).empty()) << marker->name() << ": nothing to bump into";
     }
 }
 
@@ -487,7 +495,9 @@ TEST_P(Area, LayoutsAreFairToAChild) {
                 ASSERT_GE(model->childCount(), 2u) << where;
                 EXPECT_TRUE(model->child(0)->activeSelf()) << where << ": the ordinary snack shows";
                 EXPECT_FALSE(model->child(1)->activeSelf()) << where << ": the golden one waits";
-                if (o.childCount() > 1) EXPECT_FALSE(o.child(1)->activeSelf()) << where << ": the glow waits";
+                if (o.childCount() > 1) {
+                    EXPECT_FALSE(o.child(1)->activeSelf()) << where << ": the glow waits";
+                }
                 const glm::vec3 p = o.transform().position();
                 snacks.push_back({where, sb::Bounds{p + sphere->center(), glm::vec3(sphere->radius())}});
             } else if (o.tag() == "Tools") {

@@ -470,7 +470,11 @@ Node skySet(const SnackLook& look, int index) {
     return n;
 }
 
-Node startMarker(const Era& e, int index) {
+// The start markers show on the run's first piece, where the character begins at the
+// piece's near end: the intro's camera looks back past it, so each marker also
+// carries the look of a piece laid behind (without colliders), and the world never
+// ends behind the character.
+Node startMarker(const Era& e, int index, const Node& behind) {
     Node n("StartPoint" + std::to_string(index));
     n.hidden();
     if (index == 0) {  // an arch over the track with a banner
@@ -488,6 +492,9 @@ Node startMarker(const Era& e, int index) {
         for (int i = 0; i < 12; ++i)
             n.child(part("Line" + std::to_string(i), meshes::kBlock, i % 2 ? e.archTrim : e.flag, {-5.5f + i, 0.01f, 0}, {1, 0.02f, 0.6f}));
     }
+    Node apron = behind;
+    apron.at({0, 0, -piece::kLength - n.position.z});
+    n.child(std::move(apron));
     return n;
 }
 
@@ -513,7 +520,8 @@ Node buildPiece(Era& e, Output& out) {
     Node ground = part("Ground", meshes::kTrack, out.material(f + "Track", e.track), {0, 0, 0});
     ground.tagged("Ground").add(boxCollider({14, 2, piece::kLength}, {0, -1, piece::kLength / 2}, false));
     root.child(std::move(ground));
-    root.child(part("Terrain", e.terrainMesh, out.material(f + "Terrain", e.terrain), {0, 0, 0}));
+    Node terrain = part("Terrain", e.terrainMesh, out.material(f + "Terrain", e.terrain), {0, 0, 0});
+    root.child(terrain);
 
     // Tall enough to be met in flight too.
     Node end("EndTrigger");
@@ -525,14 +533,18 @@ Node buildPiece(Era& e, Output& out) {
         wall.tagged("Limits").at({s * piece::kWallX, 0, 0}).add(boxCollider({1, 60, piece::kLength}, {0, 30, piece::kLength / 2}, false));
         root.child(std::move(wall));
     }
-    root.child(e.walls.node("Walls", e.folder, out));
-    root.child(e.markings.node("Markings", e.folder, out));
-    root.child(e.props.node("Props", e.folder, out));
+    Node behind("Apron");
+    behind.child(part("Ground", meshes::kTrack, out.material(f + "Track", e.track), {0, 0, 0})).child(terrain);
+    for (auto [name, batches] : {std::pair{"Walls", &e.walls}, {"Markings", &e.markings}, {"Props", &e.props}}) {
+        Node n = batches->node(name, e.folder, out);
+        root.child(n);
+        behind.child(std::move(n));
+    }
 
     Dice dice(e.seed + 1);
     for (int i = 0; i < 3; ++i) root.child(layout(e, snacks, i, dice));
     for (int i = 0; i < 3; ++i) root.child(skySet(snacks, i));
-    for (int i = 0; i < 2; ++i) root.child(startMarker(e, i));
+    for (int i = 0; i < 2; ++i) root.child(startMarker(e, i, behind));
     return root;
 }
 
