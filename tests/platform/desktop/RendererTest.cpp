@@ -333,6 +333,38 @@ TEST_F(RendererTest, SeeThroughMaterialsBlendOverTheOpaqueWorldWithoutHidingEach
     }
 }
 
+// Effects stay with the bent, fogged world: a particle whose material has the bend's
+// parameters drops with the distance like the ground under it, and fades alike.
+TEST_F(RendererTest, ParticlesBendAndFadeWithTheWorld) {
+    plainColours();
+    RenderSettings& look = renderSettings(world);
+    look.fogColor = {0, 0, 1};
+    look.fogStart = 10;
+    look.fogEnd = 30;
+    Camera* cam = camera({0, 0, 0});
+    blackBackground(*cam);
+    GameObject* o = world.createObject("Sparkles");
+    o->transform().setPosition({0, 0, 20});
+    auto* sparkles = o->addComponent<ParticleSystem>();
+    sparkles->setPlayOnAwake(false);
+    sparkles->setStartSpeed(0);
+    sparkles->setStartSize(2);
+    sparkles->setStartColor({1, 0, 0, 1});
+    auto bent = material("Bendo/CurveShader", {1, 1, 1, 1});
+    bent->setFloat("_Curve_Z", 0.01f);  // 20 ahead: 4 down
+    sparkles->setMaterial(bent);
+    sparkles->emit(1);
+    auto pixelOfPoint = [&](glm::vec3 p) {
+        const glm::vec3 s = cam->worldToScreenPoint(p);
+        return glm::ivec2(int(s.x), kH - 1 - int(s.y));
+    };
+    const Image image = frame();
+    const glm::ivec2 dropped = pixelOfPoint({0, -4, 20}), unbent = pixelOfPoint({0, 0, 20});
+    expectNear(image.at(dropped.x, dropped.y), levels(look.applyFog({1, 0, 0}, glm::length(glm::vec3(0, -4, 20)))), 3,
+               "where the bend puts it");
+    EXPECT_EQ(image.at(unbent.x, unbent.y), glm::ivec3(0, 0, 0));
+}
+
 TEST_F(RendererTest, ProgramsByShaderName) {
     LogCapture log;
     auto broken = renderer->addShader("Test/Broken", {"#version 330 core\nvoid main() { nonsense; }", "x"});
