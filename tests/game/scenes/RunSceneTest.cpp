@@ -15,10 +15,12 @@
 #include "engine/core/World.h"
 #include "engine/ui/UiButton.h"
 #include "engine/ui/UiLabel.h"
+#include "engine/ui/UiSprite.h"
 #include "engine/ui/UiSystem.h"
 #include "engine/web/WebClient.h"
 #include "game/app/_Assetbundle.h"
 #include "game/core/BackKeyHandler.h"
+#include "game/core/ReNotificationCenter.h"
 #include "game/data/SettingsKeys.h"
 #include "game/run/NewGameManager.h"
 #include "game/scenes/GameScenes.h"
@@ -116,6 +118,17 @@ protected:
         return l ? l->text : "(no label " + std::string(path) + ")";
     }
     static double number(const std::string& text) { return std::stod(text); }
+    sb::GameObject* hud(const std::string& path) { return world->activeScene().find("Hud/" + path); }
+    void click(const std::string& path) {
+        sb::GameObject* o = hud(path);
+        ASSERT_TRUE(o && o->activeInHierarchy()) << path << " is not there to press";
+        o->getComponent<sb::UiButton>()->click();
+    }
+    // Frames until the intro has started the run.
+    void runUntilRunning() {
+        run(8);
+        ASSERT_EQ(manager().currentState, MainGameState::GameStart);
+    }
     std::set<sb::GameObject*> pieces() {
         std::set<sb::GameObject*> out;
         for (auto* p : world->findObjectsOfType<game::PlatformMoving>()) out.insert(&p->gameObject());
@@ -209,6 +222,53 @@ TEST_F(RunScene, TheFirstRunsTutorialHoldsTheIntroUntilClosed) {
     });
     ASSERT_GE(startedAt, 0);
     EXPECT_NEAR(startedAt - closedAt, 6.5, 2 * kFrame);
+}
+
+// What the HUD's buttons are bound to: the pause button and the pause panel, the
+// gadget choice buttons (each passing the gadget it shows), and the way to the menu
+// behind the fade.
+TEST_F(RunScene, TheHudsButtonsReachTheRun) {
+    start(1, 0, true);
+    runUntilRunning();
+    const float speed = manager().movingSpeed;
+    click("PauseButton");
+    EXPECT_EQ(manager().currentState, MainGameState::Pause);
+    EXPECT_TRUE(hud("PausePanel")->activeSelf());
+    EXPECT_EQ(manager().movingSpeed, 0);
+    run(1);
+    click("PausePanel/ResumeButton");
+    EXPECT_EQ(manager().currentState, MainGameState::GameStart);
+    EXPECT_FALSE(hud("PausePanel")->activeSelf());
+    EXPECT_FLOAT_EQ(manager().movingSpeed, speed);
+
+    struct Chosen {
+        std::vector<game::ListToolsEnum> tools;
+        void onChoice(const void*, const game::ListToolsEnum& t) { tools.push_back(t); }
+    } chosen;
+    auto handler = game::Handler::of(&chosen, &Chosen::onChoice);
+    auto& bus = game::ReNotificationCenter::instance();
+    bus.AddObserver(handler, game::ReMessageCenter::EVENT_FROM_CHOICE);
+    bus.PostNotification(game::ReMessageCenter::THREETOOLS_RANDOM, nullptr, std::vector<int>{0, 7, 22});
+    ASSERT_TRUE(hud("ChoicePanel")->activeSelf());
+    const auto& names = game::_Assetbundle::Instance->ListDatabase.databaseTools;
+    ASSERT_GE(names.size(), 23u);
+    EXPECT_EQ(hud("ChoicePanel/Grid/Choice1/Label")->getComponent<sb::UiLabel>()->text, names[7].Name);
+    click("ChoicePanel/Grid/Choice1");
+    bus.RemoveObserver(handler, game::ReMessageCenter::EVENT_FROM_CHOICE);
+    EXPECT_EQ(chosen.tools, std::vector<game::ListToolsEnum>{game::ListToolsEnum::HeliCap}) << "the second button's gadget";
+    EXPECT_FALSE(hud("ChoicePanel")->activeSelf()) << "the choice closes the panel";
+
+    click("PauseButton");
+    click("PausePanel/MenuButton");
+    EXPECT_FALSE(hud("PausePanel")->activeSelf());
+    float alpha = 0;
+    run(1.45, [&] {
+        if (auto* fade = world->activeScene().find("FadeCanvas/Fade")) alpha = fade->getComponent<sb::UiSprite>()->color.a;
+    });
+    EXPECT_GT(alpha, 0.95f) << "the screen is faded before the menu loads";
+    EXPECT_EQ(world->activeScene().name(), game::kRunSceneName);
+    run(0.2);
+    EXPECT_EQ(world->activeScene().name(), "MainMenu");
 }
 
 }  // namespace
