@@ -406,6 +406,8 @@ TEST_P(Area, ReferencesNameTheLayoutsSpotsSkySetsAndMarkers) {
     const auto& mover = *root.getComponent<game::PlatformMoving>();
     ASSERT_GE(mover.allAreaType.size(), 3u);
     ASSERT_EQ(mover.spawnToolsArea.size(), mover.allAreaType.size()) << "one pickup spot per layout";
+    // A piece laid while the run stands still shows its layouts as authored: one, not all on top of each other.
+    EXPECT_EQ(std::count_if(mover.allAreaType.begin(), mover.allAreaType.end(), [](const auto& l) { return l->activeSelf(); }), 1);
     for (size_t i = 0; i < mover.allAreaType.size(); ++i) {
         const sb::GameObject* layout = mover.allAreaType[i].get();
         ASSERT_TRUE(layout);
@@ -589,12 +591,11 @@ TEST_P(Area, PropsStayOffTheTrackAndLongShapesBendSmoothly) {
 }
 
 TEST_P(Area, AShownPieceStaysLightToDraw) {
-    // What is drawn of a piece at once: everything active, with one layout shown.
+    // What is drawn of a piece at once: everything shown as authored (one layout).
     const sb::GameObject& root = prefab(GetParam());
     size_t triangles = 0;
     std::function<void(const sb::GameObject&)> walk = [&](const sb::GameObject& o) {
-        if (!o.activeSelf() && o.name() != "Layout0") return;
-        if (o.name().starts_with("Layout") && o.name() != "Layout0") return;
+        if (!o.activeSelf()) return;
         if (const auto* r = o.getComponent<sb::MeshRenderer>()) triangles += meshOf(*r)->triangleCount();
         for (size_t i = 0; i < o.childCount(); ++i) walk(*o.child(i));
     };

@@ -414,9 +414,9 @@ Node character(const Creature& c, Output& out) {
     model.child(std::move(body));
     model.child(head(c, m, headY));
     model.child(std::move(magnet));
-    const std::string& feet = c.face == Face::Beak ? m.accent : m.fur;
-    model.child(limb("LegL", c.face == Face::Beak ? m.accent : m.fur, {-c.bodyWidth * 0.24f, hip, 0}, hip, c.legWidth, feet));
-    model.child(limb("LegR", c.face == Face::Beak ? m.accent : m.fur, {c.bodyWidth * 0.24f, hip, 0}, hip, c.legWidth, feet));
+    const std::string& legs = c.face == Face::Beak ? m.accent : m.fur;  // a bird stands on orange legs
+    model.child(limb("LegL", legs, {-c.bodyWidth * 0.24f, hip, 0}, hip, c.legWidth, legs));
+    model.child(limb("LegR", legs, {c.bodyWidth * 0.24f, hip, 0}, hip, c.legWidth, legs));
     const float shoulder = hip + c.bodyHeight * 0.68f;
     model.child(limb("ArmL", m.fur, {-c.bodyWidth * 0.46f, shoulder, 0.04f}, c.armLength, c.legWidth * 0.8f, m.belly)
                     .rot({0, 0, -12}));

@@ -212,7 +212,7 @@ void prehistoric(Era& e, Output& out) {
     });
     scatter(dice, 4, 8, 12, [&](float x, float z, float r) {
         for (int i = 0; i < 3; ++i)
-            e.props.add("Eggs", egg, shape("ball"), place({x + 0.5f * i - 0.5f, 0.3f, z + 0.3f * (i % 2)}, {0.45f, 0.6f, 0.45f}, {0, 0, 10.0f * (i - 1) + r}));
+            e.props.add("Eggs", egg, shape("pebble"), place({x + 0.5f * i - 0.5f, 0.3f, z + 0.3f * (i % 2)}, {0.45f, 0.6f, 0.45f}, {0, 0, 10.0f * (i - 1) + r}));
     });
     // The volcano far off on the left, with its lava top and smoke.
     e.props.add("Volcano", volcano, shape("frustum"), place({-95, -2, 30}, {70, 34, 70}));
@@ -397,7 +397,7 @@ Node obstacle(const ObstacleKind& k, const std::string& name, const glm::vec3& a
 }
 
 struct SnackLook {
-    std::string bun, cream, gold, glow;
+    std::string mesh, bun, cream, gold, glow;
 };
 
 Node snack(const SnackLook& s, const std::string& name, const glm::vec3& at) {
@@ -405,9 +405,9 @@ Node snack(const SnackLook& s, const std::string& name, const glm::vec3& at) {
     n.tagged("Coin").onLayer(kSnackLayer).at(at);
     n.add(sphereCollider(kSnackRadius, {0, 0, 0}, true));
     // Few objects per snack: a piece carries well over a hundred of them.
-    Node plain = part("Sunbun", meshes::kPebble, s.bun, {0, 0, 0}, {0.75f, 0.5f, 0.75f});
-    plain.child(part("Cream", meshes::kPebble, s.cream, {0, 0.36f, 0}, {0.73f, 0.44f, 0.73f}));
-    Node golden = part("Golden", meshes::kPebble, s.gold, {0, 0, 0}, {0.85f, 0.56f, 0.85f});
+    Node plain = part("Sunbun", s.mesh, s.bun, {0, 0, 0}, {0.75f, 0.5f, 0.75f});
+    plain.child(part("Cream", s.mesh, s.cream, {0, 0.36f, 0}, {0.73f, 0.44f, 0.73f}));
+    Node golden = part("Golden", s.mesh, s.gold, {0, 0, 0}, {0.85f, 0.56f, 0.85f});
     golden.hidden();
     Node model("Model");
     model.child(std::move(plain)).child(std::move(golden));
@@ -423,6 +423,9 @@ Node layout(const Era& e, const SnackLook& look, int index, Dice& dice) {
     auto lane = [&](float i) { return (e.mirror ? -1.0f : 1.0f) * laneX(i); };
     auto zed = [&](float z) { return std::clamp(z + e.shift, 1.0f, piece::kLength - 3); };
     Node n("Layout" + std::to_string(index));
+    // As authored only the first shows: a piece laid while the run stands still keeps
+    // its layouts as authored until the next state change, and must not show all at once.
+    if (index > 0) n.hidden();
     int o = 0;
     for (const Row& r : l.rows)
         for (int i = 0; i < 3; ++i)
@@ -501,7 +504,8 @@ Node startMarker(const Era& e, int index, const Node& behind) {
 Node buildPiece(Era& e, Output& out) {
     e.look(e, out);
     const std::string f = e.folder + "/";
-    const SnackLook snacks{out.material("Snacks/Bun", {0.85f, 0.55f, 0.25f, 1}), out.material("Snacks/Cream", {1, 0.97f, 0.9f, 1}),
+    // Snacks are the most numerous thing on a piece: a low round shape.
+    const SnackLook snacks{out.mesh("Bun", sphereMesh(8, 4)), out.material("Snacks/Bun", {0.85f, 0.55f, 0.25f, 1}), out.material("Snacks/Cream", {1, 0.97f, 0.9f, 1}),
                            out.material("Snacks/Gold", {1.0f, 0.8f, 0.1f, 1}),
                            out.material(f + "SnackGlow", e.snackGlow)};
 

@@ -139,10 +139,7 @@ void MeshBuilder::append(const MeshBuilder& other, const glm::mat4& xf) {
 std::string MeshBuilder::toObj(const std::string& comment) const {
     std::string out = "# " + comment + "\n# Written by sunbun-runnergen; edit its tables, not this file.\n";
     char line[128];
-    auto fix = [](float v) {
-        const double r = rounded(v);
-        return r;
-    };
+    auto fix = [](float v) { return rounded(v); };  // no "-0.0000"
     for (const glm::vec3& p : m_p) {
         std::snprintf(line, sizeof line, "v %.4f %.4f %.4f\n", fix(-p.x), fix(p.y), fix(p.z));
         out += line;
