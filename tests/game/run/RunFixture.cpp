@@ -111,8 +111,9 @@ sb::UiLabel* label(sb::World& w, sb::GameObject* parent, const char* name) {
 }  // namespace
 
 void RunFixture::SetUp() {
-    root = fs::temp_directory_path() /
-           ("sb-run-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(name.begin(), name.end(), '/', '_');  // parameterised tests: "Test/Case"
+    root = fs::temp_directory_path() / ("sb-run-" + std::to_string(::getpid()) + "-" + name);
     fs::remove_all(root);
     fs::create_directories(root);
 
