@@ -79,7 +79,7 @@ bool allNonNegative(const std::vector<std::int32_t>& v) {
 sb::Result<std::string> decodeProgressRecord(std::string_view base64) {
     auto text = decodeText(base64, "save_data");
     if (!text) return text.error();
-    auto record = game::fromJson<game::PlayerData>(*text, "save_data");
+    auto record = game::fromJsonStreamed<game::PlayerData>(*text, "save_data");
     if (!record) return record.error();
     const game::PlayerData& p = *record;
     if (!listLength(p.UserCharacter, 6)) return sb::Error{"save_data: UserCharacter must hold 6 entries"};
@@ -117,13 +117,13 @@ static sb::Result<game::DailyTask::MissionDetail> checkDay(sb::Result<game::Dail
 sb::Result<DayProgress> decodeDayProgress(std::string_view base64) {
     auto text = decodeText(base64, "data");
     if (!text) return text.error();
-    auto record = checkDay(game::fromJson<game::DailyTask::MissionDetail>(*text, "data"));
+    auto record = checkDay(game::fromJsonStreamed<game::DailyTask::MissionDetail>(*text, "data"));
     if (!record) return record.error();
     return DayProgress{std::move(record.value()), std::move(text.value())};
 }
 
 sb::Result<game::DailyTask::MissionDetail> readDayProgress(std::string_view text) {
-    return checkDay(game::fromJson<game::DailyTask::MissionDetail>(text, "stored day"));
+    return checkDay(game::fromJsonStreamed<game::DailyTask::MissionDetail>(text, "stored day"));
 }
 
 }  // namespace server

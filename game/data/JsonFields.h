@@ -29,13 +29,16 @@
 #include <charconv>
 #include <concepts>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -339,6 +342,503 @@ sb::Result<R> fromJson(std::string_view text, std::string_view recordName = "rec
     if (j.is_discarded())
         return sb::Error{std::string(recordName) + ": the text is not valid JSON; send the record's JSON object"};
     return fromJsonValue<R>(j, recordName);
+}
+
+namespace json_detail {
+
+// Reading straight from the parser's events into the record, driven by the same field
+// lists and the same rules as `read` above, with no JSON tree in between. A frame is a
+// container being filled: a record's object or a list's array. Any event these rules
+// refuse ends the pass; the caller then reads the text the tree way, so errors (and
+// the rare texts this pass leaves to it, such as a key given twice) come out alike.
+struct SaxScalar {
+    enum Kind { Null, Bool, Int, Unsigned, Float, String } kind = Null;
+    bool b = false;
+    std::int64_t i = 0;
+    std::uint64_t u = 0;
+    double d = 0;
+    const std::string* s = nullptr;
+};
+
+class SaxFrames;
+
+struct SaxFrame {
+    virtual ~SaxFrame() = default;
+    virtual bool key(const std::string&) { return false; }
+    virtual bool scalar(const SaxScalar& v) = 0;
+    // A container value for the next slot: pushes its frame (or asks to skip it).
+    virtual bool open(bool object, SaxFrames& frames) = 0;
+    virtual void close() {}
+};
+
+class SaxFrames {
+public:
+    static constexpr size_t kDepth = 16;     // far deeper than any record nests
+    static constexpr size_t kFrameBytes = 48;
+
+    template <class F, class... A>
+    bool push(A&&... args) {
+        static_assert(sizeof(F) <= kFrameBytes && alignof(F) <= alignof(std::max_align_t));
+        if (m_top == kDepth) return false;
+        m_frames[m_top] = new (m_storage[m_top].bytes) F(std::forward<A>(args)...);
+        ++m_top;
+        return true;
+    }
+    void pop() {
+        --m_top;
+        m_frames[m_top]->close();
+        m_frames[m_top]->~SaxFrame();
+    }
+    SaxFrame* top() const { return m_top ? m_frames[m_top - 1] : nullptr; }
+    size_t size() const { return m_top; }
+    ~SaxFrames() {
+        while (m_top) {
+            --m_top;
+            m_frames[m_top]->~SaxFrame();
+        }
+    }
+    size_t skipping = 0;  // depth inside a value whose key the record does not have
+
+private:
+    struct alignas(std::max_align_t) Slot {
+        unsigned char bytes[kFrameBytes];
+    };
+    Slot m_storage[kDepth];
+    SaxFrame* m_frames[kDepth] = {};
+    size_t m_top = 0;
+};
+
+template <class I>
+bool saxInteger(I& out, const SaxScalar& v) {
+    using Limits = std::numeric_limits<I>;
+    if (v.kind == SaxScalar::Unsigned) {
+        if (v.u > static_cast<std::uint64_t>(Limits::max())) return false;
+        out = static_cast<I>(v.u);
+        return true;
+    }
+    if (v.kind == SaxScalar::Int) {
+        if (v.i < static_cast<std::int64_t>(Limits::min()) || v.i > static_cast<std::int64_t>(Limits::max()))
+            return false;
+        out = static_cast<I>(v.i);
+        return true;
+    }
+    if (v.kind == SaxScalar::Float) {
+        if (!std::isfinite(v.d) || v.d != std::trunc(v.d)) return false;
+        if (v.d < static_cast<double>(Limits::min()) || v.d >= static_cast<double>(Limits::max()) + 1.0) return false;
+        out = static_cast<I>(v.d);
+        return true;
+    }
+    return false;
+}
+
+// A scalar value into a slot of type V (never null: the frames handle null).
+template <class V>
+bool saxScalar(V& out, const SaxScalar& v) {
+    if constexpr (std::is_same_v<V, bool>) {
+        if (v.kind != SaxScalar::Bool) return false;
+        out = v.b;
+        return true;
+    } else if constexpr (std::is_enum_v<V>) {
+        std::underlying_type_t<V> raw{};
+        if (!saxInteger(raw, v)) return false;
+        out = static_cast<V>(raw);
+        return true;
+    } else if constexpr (std::is_integral_v<V>) {
+        return saxInteger(out, v);
+    } else if constexpr (std::is_floating_point_v<V>) {
+        double d = 0;
+        if (v.kind == SaxScalar::Float) {
+            d = v.d;
+        } else if (v.kind == SaxScalar::Int) {
+            d = static_cast<double>(v.i);
+        } else if (v.kind == SaxScalar::Unsigned) {
+            d = static_cast<double>(v.u);
+        } else {
+            return false;
+        }
+        if (std::fabs(d) > static_cast<double>(std::numeric_limits<V>::max())) return false;
+        out = static_cast<V>(d);
+        return true;
+    } else if constexpr (std::is_same_v<V, std::string>) {
+        if (v.kind != SaxScalar::String) return false;
+        out = *v.s;
+        return true;
+    } else {
+        return false;  // a list or record given a scalar
+    }
+}
+
+template <class V>
+bool saxOpen(V& out, bool object, SaxFrames& frames, size_t fixedLength);
+
+template <class V>
+struct SaxList final : SaxFrame {
+    using E = typename V::value_type;
+    V& out;
+    size_t fixedLength;  // SIZE_MAX: the list keeps the length it was given
+    SaxList(V& o, size_t fixed) : out(o), fixedLength(fixed) { out.clear(); }
+    bool scalar(const SaxScalar& v) override {
+        E element{};
+        if (v.kind != SaxScalar::Null && !saxScalar(element, v)) return false;
+        out.push_back(std::move(element));
+        return true;
+    }
+    bool open(bool object, SaxFrames& frames) override {
+        if constexpr (std::is_same_v<E, bool>) {
+            return false;
+        } else {
+            out.emplace_back();
+            return saxOpen(out.back(), object, frames, SIZE_MAX);
+        }
+    }
+    void close() override {
+        if (fixedLength != SIZE_MAX) out.resize(fixedLength);
+    }
+};
+
+template <JsonRecord R>
+struct SaxRecord final : SaxFrame {
+    static constexpr size_t kFields = std::tuple_size_v<decltype(R::fields())>;
+    static_assert(kFields <= 64, "a record of more than 64 fields needs a wider key mask");
+    R& record;
+    int current = -1;      // field of the next value; -1: a key the record does not have
+    std::uint64_t seen = 0;
+    explicit SaxRecord(R& r) : record(r) {}
+
+    // Calls fn(field) for field number `index` of the list.
+    template <class Fn>
+    static bool withField(int index, Fn&& fn) {
+        return std::apply(
+            [&](const auto&... f) {
+                int at = 0;
+                bool result = false;
+                ((at++ == index ? (result = fn(f), true) : false) || ...);
+                return result;
+            },
+            R::fields());
+    }
+    bool key(const std::string& name) override {
+        current = -1;
+        std::apply(
+            [&](const auto&... f) {
+                int at = 0;
+                ((name == f.name ? (current = at, true) : (++at, false)) || ...);
+            },
+            R::fields());
+        if (current < 0) return true;
+        const std::uint64_t bit = std::uint64_t{1} << current;
+        if (seen & bit) return false;  // a key given twice: the tree keeps the last, left to it
+        seen |= bit;
+        return true;
+    }
+    bool scalar(const SaxScalar& v) override {
+        if (current < 0 || v.kind == SaxScalar::Null) return true;  // unknown key, or keep the default
+        return withField(current, [&](const auto& f) { return saxScalar(record.*(f.member), v); });
+    }
+    bool open(bool object, SaxFrames& frames) override {
+        if (current < 0) {
+            frames.skipping = 1;
+            return true;
+        }
+        return withField(current, [&](const auto& f) {
+            auto& value = record.*(f.member);
+            size_t fixed = SIZE_MAX;
+            if constexpr (IsVector<std::remove_cvref_t<decltype(value)>>::value) {
+                if (f.fixedLength) fixed = (defaultRecord<R>().*(f.member)).size();
+            }
+            return saxOpen(value, object, frames, fixed);
+        });
+    }
+};
+
+template <class V>
+bool saxOpen(V& out, bool object, SaxFrames& frames, size_t fixedLength) {
+    if constexpr (IsVector<V>::value) {
+        return !object && frames.push<SaxList<V>>(out, fixedLength);
+    } else if constexpr (IsShared<V>::value) {
+        using E = typename V::element_type;
+        out = std::make_shared<E>();  // a fresh object: the old one may be shared
+        return saxOpen(*out, object, frames, fixedLength);
+    } else if constexpr (JsonRecord<V>) {
+        return object && frames.push<SaxRecord<V>>(out);
+    } else {
+        return false;  // a scalar slot given a container
+    }
+}
+
+template <JsonRecord R>
+class SaxReader {
+public:
+    using string_t = ordered_json::string_t;
+    explicit SaxReader(R& record) : m_record(record) {}
+
+    bool null() { return value({}); }
+    bool boolean(bool b) {
+        SaxScalar v;
+        v.kind = SaxScalar::Bool;
+        v.b = b;
+        return value(v);
+    }
+    bool number_integer(std::int64_t i) {
+        SaxScalar v;
+        v.kind = SaxScalar::Int;
+        v.i = i;
+        return value(v);
+    }
+    bool number_unsigned(std::uint64_t u) {
+        SaxScalar v;
+        v.kind = SaxScalar::Unsigned;
+        v.u = u;
+        return value(v);
+    }
+    bool number_float(double d, const string_t&) {
+        SaxScalar v;
+        v.kind = SaxScalar::Float;
+        v.d = d;
+        return value(v);
+    }
+    bool string(string_t& s) {
+        SaxScalar v;
+        v.kind = SaxScalar::String;
+        v.s = &s;
+        return value(v);
+    }
+    bool binary(ordered_json::binary_t&) { return false; }
+    bool start_object(std::size_t) { return open(true); }
+    bool start_array(std::size_t) { return open(false); }
+    bool end_object() { return close(); }
+    bool end_array() { return close(); }
+    bool key(string_t& name) {
+        if (m_frames.skipping) return true;
+        return m_frames.top()->key(name);
+    }
+    template <class Exception>
+    bool parse_error(std::size_t, const std::string&, const Exception&) {
+        return false;
+    }
+    bool finished() const { return m_started && m_frames.size() == 0; }
+
+private:
+    bool value(const SaxScalar& v) {
+        if (m_frames.skipping) return true;
+        SaxFrame* top = m_frames.top();
+        return top && top->scalar(v);
+    }
+    bool open(bool object) {
+        if (m_frames.skipping) {
+            ++m_frames.skipping;
+            return true;
+        }
+        if (!m_started) {
+            m_started = true;
+            return object && m_frames.push<SaxRecord<R>>(m_record);
+        }
+        SaxFrame* top = m_frames.top();
+        return top && top->open(object, m_frames);
+    }
+    bool close() {
+        if (m_frames.skipping) {
+            --m_frames.skipping;
+            return true;
+        }
+        m_frames.pop();
+        return true;
+    }
+
+    R& m_record;
+    SaxFrames m_frames;
+    bool m_started = false;
+};
+
+// A strict reader of JSON as records are written: strings of ASCII with the short
+// escapes, numbers, the three literals, objects and arrays. It gives a handler the
+// events the full parser would give for the same text. Whatever lies outside that
+// subset, valid JSON or not (a \u escape, bytes beyond ASCII, a byte-order mark, an
+// integer past 64 bits, a float that overflows or underflows, nesting deeper than 256),
+// stops it with false, and the text goes to the full parser.
+template <class Handler>
+class CompactJsonReader {
+public:
+    CompactJsonReader(std::string_view text, Handler& handler)
+        : m_p(text.data()), m_end(text.data() + text.size()), m_handler(handler) {}
+
+    bool run() {
+        skipSpace();
+        if (!value(0)) return false;
+        skipSpace();
+        return m_p == m_end;
+    }
+
+private:
+    static constexpr int kMaxDepth = 256;
+    static bool digit(char c) { return c >= '0' && c <= '9'; }
+
+    void skipSpace() {
+        while (m_p != m_end && (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t')) ++m_p;
+    }
+    bool literal(std::string_view word) {
+        if (static_cast<size_t>(m_end - m_p) < word.size() || std::string_view(m_p, word.size()) != word) return false;
+        m_p += word.size();
+        return true;
+    }
+    bool text() {  // at the opening quote; into m_text
+        ++m_p;
+        m_text.clear();
+        const char* run = m_p;
+        while (m_p != m_end) {
+            const auto c = static_cast<unsigned char>(*m_p);
+            if (c == '"') {
+                m_text.append(run, m_p);
+                ++m_p;
+                return true;
+            }
+            if (c < 0x20 || c >= 0x80) return false;
+            if (c == '\\') {
+                m_text.append(run, m_p);
+                if (++m_p == m_end) return false;
+                switch (*m_p) {
+                    case '"': m_text += '"'; break;
+                    case '\\': m_text += '\\'; break;
+                    case '/': m_text += '/'; break;
+                    case 'b': m_text += '\b'; break;
+                    case 'f': m_text += '\f'; break;
+                    case 'n': m_text += '\n'; break;
+                    case 'r': m_text += '\r'; break;
+                    case 't': m_text += '\t'; break;
+                    default: return false;
+                }
+                run = ++m_p;
+                continue;
+            }
+            ++m_p;
+        }
+        return false;
+    }
+    bool number() {
+        const char* start = m_p;
+        const bool negative = *m_p == '-';
+        if (negative) ++m_p;
+        if (m_p == m_end) return false;
+        if (*m_p == '0') {
+            ++m_p;
+        } else if (digit(*m_p)) {
+            while (m_p != m_end && digit(*m_p)) ++m_p;
+        } else {
+            return false;
+        }
+        bool isFloat = false;
+        if (m_p != m_end && *m_p == '.') {
+            if (++m_p == m_end || !digit(*m_p)) return false;
+            while (m_p != m_end && digit(*m_p)) ++m_p;
+            isFloat = true;
+        }
+        if (m_p != m_end && (*m_p == 'e' || *m_p == 'E')) {
+            ++m_p;
+            if (m_p != m_end && (*m_p == '+' || *m_p == '-')) ++m_p;
+            if (m_p == m_end || !digit(*m_p)) return false;
+            while (m_p != m_end && digit(*m_p)) ++m_p;
+            isFloat = true;
+        }
+        if (isFloat) {
+            double d = 0;
+            auto [at, ec] = std::from_chars(start, m_p, d);
+            if (ec != std::errc{} || at != m_p || !std::isfinite(d)) return false;
+            return m_handler.number_float(d, m_text);
+        }
+        if (negative) {
+            std::int64_t i = 0;
+            auto [at, ec] = std::from_chars(start, m_p, i);
+            return ec == std::errc{} && at == m_p && m_handler.number_integer(i);
+        }
+        std::uint64_t u = 0;
+        auto [at, ec] = std::from_chars(start, m_p, u);
+        return ec == std::errc{} && at == m_p && m_handler.number_unsigned(u);
+    }
+    bool value(int depth) {
+        if (m_p == m_end) return false;
+        switch (*m_p) {
+            case '{': {
+                if (depth >= kMaxDepth || !m_handler.start_object(static_cast<std::size_t>(-1))) return false;
+                ++m_p;
+                skipSpace();
+                if (m_p != m_end && *m_p == '}') {
+                    ++m_p;
+                    return m_handler.end_object();
+                }
+                for (;;) {
+                    skipSpace();
+                    if (m_p == m_end || *m_p != '"' || !text() || !m_handler.key(m_text)) return false;
+                    skipSpace();
+                    if (m_p == m_end || *m_p != ':') return false;
+                    ++m_p;
+                    skipSpace();
+                    if (!value(depth + 1)) return false;
+                    skipSpace();
+                    if (m_p == m_end) return false;
+                    if (*m_p == ',') {
+                        ++m_p;
+                        continue;
+                    }
+                    if (*m_p != '}') return false;
+                    ++m_p;
+                    return m_handler.end_object();
+                }
+            }
+            case '[': {
+                if (depth >= kMaxDepth || !m_handler.start_array(static_cast<std::size_t>(-1))) return false;
+                ++m_p;
+                skipSpace();
+                if (m_p != m_end && *m_p == ']') {
+                    ++m_p;
+                    return m_handler.end_array();
+                }
+                for (;;) {
+                    skipSpace();
+                    if (!value(depth + 1)) return false;
+                    skipSpace();
+                    if (m_p == m_end) return false;
+                    if (*m_p == ',') {
+                        ++m_p;
+                        continue;
+                    }
+                    if (*m_p != ']') return false;
+                    ++m_p;
+                    return m_handler.end_array();
+                }
+            }
+            case '"': return text() && m_handler.string(m_text);
+            case 't': return literal("true") && m_handler.boolean(true);
+            case 'f': return literal("false") && m_handler.boolean(false);
+            case 'n': return literal("null") && m_handler.null();
+            default: return number();
+        }
+    }
+
+    const char* m_p;
+    const char* m_end;
+    Handler& m_handler;
+    std::string m_text;  // the last string or key read
+};
+
+// The one pass alone: true when it read the record; false when it leaves the text to
+// the tree reading (malformed, wrongly typed, a key twice, outside the compact
+// reader's subset), `record` then undefined.
+template <JsonRecord R>
+bool readStreamed(std::string_view text, R& record) {
+    SaxReader<R> reader(record);
+    return CompactJsonReader<SaxReader<R>>(text, reader).run() && reader.finished();
+}
+
+}  // namespace json_detail
+
+// The same as fromJson, in one pass over the text without building a JSON tree:
+// for the hot paths that read many records (the server's checks of posted records).
+// Every text gives the record, or the error, that fromJson gives.
+template <JsonRecord R>
+sb::Result<R> fromJsonStreamed(std::string_view text, std::string_view recordName = "record") {
+    R record{};
+    if (json_detail::readStreamed(text, record)) return record;
+    return fromJson<R>(text, recordName);
 }
 
 }  // namespace game
