@@ -642,8 +642,9 @@ void Renderer::drawCamera(Camera& camera, bool first) {
     // them on screen), then see-through ones far to near.
     std::sort(m_items.begin(), m_items.end(), [](const DrawItem& a, const DrawItem& b) {
         if (a.transparent != b.transparent) return !a.transparent;
-        if (a.transparent) return a.viewDepth > b.viewDepth;
         const std::less<const void*> before;
+        // Ties broken by renderer, so two see-through ones at one depth keep their order from frame to frame.
+        if (a.transparent) return a.viewDepth != b.viewDepth ? a.viewDepth > b.viewDepth : before(a.renderer, b.renderer);
         if (a.shader != b.shader) return before(a.shader, b.shader);
         if (a.material != b.material) return before(a.material, b.material);
         return before(a.mesh, b.mesh);
