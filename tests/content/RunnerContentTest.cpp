@@ -514,6 +514,13 @@ TEST_P(Area, LayoutsAreFairToAChild) {
             EXPECT_LE(z, 60) << where;
         }
         EXPECT_FALSE(obstacles.empty()) << layout.name();
+        // The character starts in the middle at the piece's near end: on the first
+        // piece a child has no time to steer before the first stretch.
+        for (const Box& o : obstacles) {
+            if (o.b.min().z < 16) {
+                EXPECT_TRUE(o.b.max().x < -1 || o.b.min().x > 1) << o.name << " blocks the start";
+            }
+        }
         EXPECT_GE(snacks.size(), 10u) << layout.name();
         EXPECT_EQ(spots.size(), 1u) << layout.name();
         // Wherever obstacles stand across the track, a gap wide enough for the

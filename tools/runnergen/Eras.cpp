@@ -4,7 +4,9 @@
 // own ground, walls and props beyond the walls.
 //
 // The layouts come from one table of rows over three lanes (x = -3, 0, 3): every
-// row leaves at least one lane open, and the snack lines run along the open lanes
+// row leaves at least one lane open, the first row leaves the middle open (the
+// character starts there, and on the run's first piece has no time to steer before
+// it), and the snack lines run along the open lanes
 // and swing from one to the next, so they show a child the way through. Each era
 // fills the rows with its own obstacles and mirrors or shifts the table, so the
 // eras do not repeat each other.
@@ -51,8 +53,8 @@ struct Layout {
 
 // clang-format off
 const Layout kLayouts[] = {
-    // A slalom: left and middle, then middle and right, closed in turn.
-    {{{12, 0b011}, {26, 0b110}, {40, 0b011}, {53, 0b010}},
+    // A slalom: one side, then the middle with the other side, in turn.
+    {{{12, 0b001}, {26, 0b110}, {40, 0b011}, {53, 0b010}},
      {{2, 2, 3, 9, 4, 0}, {2, 0, 15, 22, 4, 0}, {0, 0, 24, 31, 4, 0}, {0, 2, 33, 38, 3, 0}, {2, 2, 40, 46, 3, 0},
       {2, 0, 48, 52, 2, 0}, {0, 0, 53, 57, 2, 0}},
      1, 33},
@@ -61,7 +63,7 @@ const Layout kLayouts[] = {
      {{1, 1, 4, 8, 3, 0}, {1, 1, 11, 18, 4, 0}, {1, 1, 26, 34, 5, 2.2f}, {1, 1, 37, 47, 5, 0}, {1, 1, 48, 56, 5, 2.2f}},
      0, 36},
     // Zigzag: one lane open, moving from side to side.
-    {{{14, 0b110}, {24, 0b011}, {34, 0b110}, {46, 0b011}},
+    {{{14, 0b100}, {24, 0b011}, {34, 0b110}, {46, 0b011}},
      {{1, 0, 4, 12, 4, 0}, {0, 0, 13, 16, 2, 0}, {0, 2, 17, 23, 4, 0}, {2, 2, 24, 26, 2, 0}, {2, 0, 27, 33, 4, 0},
       {0, 0, 34, 36, 2, 0}, {0, 2, 38, 44, 4, 0}, {2, 2, 46, 50, 3, 0}},
      2, 40},
@@ -482,10 +484,11 @@ Node startMarker(const Era& e, int index, const Node& behind) {
     n.hidden();
     if (index == 0) {  // an arch over the track with a banner
         n.at({0, 0, 8});
-        for (int s : {-1, 1}) n.child(part(s < 0 ? "PostL" : "PostR", meshes::kTube, e.arch, {s * 6.2f, 0, 0}, {0.5f, 5.5f, 0.5f}));
-        n.child(part("Banner", meshes::kBlock, e.archTrim, {0, 5.1f, 0}, {12.4f, 0.7f, 0.2f}));
+        // High enough that the camera behind the character passes under the banner.
+        for (int s : {-1, 1}) n.child(part(s < 0 ? "PostL" : "PostR", meshes::kTube, e.arch, {s * 6.2f, 0, 0}, {0.5f, 8.4f, 0.5f}));
+        n.child(part("Banner", meshes::kBlock, e.archTrim, {0, 8, 0}, {12.4f, 0.8f, 0.2f}));
         for (int i = 0; i < 5; ++i)
-            n.child(part("Light" + std::to_string(i), meshes::kPebble, e.flag, {-4.8f + 2.4f * i, 5.6f, 0}, glm::vec3(0.4f)));
+            n.child(part("Light" + std::to_string(i), meshes::kPebble, e.flag, {-4.8f + 2.4f * i, 8.55f, 0}, glm::vec3(0.4f)));
     } else {  // flags on both sides and a start line
         n.at({0, 0, 4});
         for (int s : {-1, 1}) {
