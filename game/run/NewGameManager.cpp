@@ -30,6 +30,9 @@ constexpr std::string_view kCharacterNames[kCharacterCount] = {"Takumo", "Koruma
                                                                "Bronto", "Fizzel", "Pirika"};
 constexpr double kMenuFadeSeconds = 1.5;     // the fade before "MainMenu" or "Results" loads
 constexpr double kSlowDownCallSeconds = 6.0;
+constexpr double kTakeOffCameraSeconds = 4.5;  // the take-off timeline plays before the fade
+constexpr double kFlyFadeSeconds = 1.5;        // each half of a fly fade
+constexpr float kFlyCooldownSeconds = 20.0f;   // the fly button rests this long after a landing
 
 // The ListCharacterEnum name of a character id; empty outside the enumeration.
 std::string_view characterName(int id) {
@@ -340,12 +343,105 @@ void NewGameManager::pausedGame() {
     SetCurrentStateMainGame(next);
 }
 
+// ---------------------------------------------------------------------------------
+// Fly mode
+
 void NewGameManager::TriggerFlyMode() {
-    sb::Log::warning("NewGameManager: fly mode is not built yet; the fly button does nothing");
+    if (currentState != MainGameState::GameStart && currentState != MainGameState::Pause &&
+        currentState != MainGameState::GameEnd)
+        return;
+    startRoutine(takeOff());
+}
+
+sb::Routine NewGameManager::takeOff() {
+    // A request while a flight is still set turns into a landing request, then the
+    // camera steps run as for a take-off.
+    const bool wasFlying = onFlyMode;
+    onFlyMode = !onFlyMode;
+    const MainGameState requested = wasFlying ? MainGameState::StartToDown : MainGameState::StartToFly;
+    currentState = requested;
+    ReNotificationExtensions::PostNotification(this, ReMessageCenter::MG_CHANGEGAMESTATE, requested);
+
+    if (parentFlyCamera && character) {
+        glm::vec3 p = parentFlyCamera->transform().localPosition();
+        p.x = character->transform().localPosition().x;
+        parentFlyCamera->transform().setLocalPosition(p);
+    }
+    if (flyTimeline) flyTimeline->play();
+    co_await sb::waitSeconds(kTakeOffCameraSeconds);
+
+    if (fadeFlyAnimation) fadeFlyAnimation->play("FadeIn");
+    co_await sb::waitSeconds(kFlyFadeSeconds);
+
+    // Behind the faded screen: lift the character to flying height.
+    if (cam) cam->setFollow(character ? &character->transform() : nullptr);
+    if (character) {
+        glm::vec3 p = character->transform().localPosition();
+        defaulyLocalYBeforeFly = p.y;
+        p.y += kFlyCameraRise;
+        character->transform().setLocalPosition(p);
+    }
+    if (flyCamera) flyCamera->setActive(false);
+    co_await sb::waitSeconds(kFlyFadeSeconds);
+
+    if (fadeFlyAnimation) fadeFlyAnimation->play("Fadeout");
+    ReNotificationExtensions::PostNotification(this, ReMessageCenter::MG_CHANGEGAMESTATE, MainGameState::FlyMode);
+    if (timerFlySlider) timerFlySlider->gameObject().setActive(true);
+    if (flyCamera) flyCamera->transform().setLocalPosition(glm::vec3(0.0f));
+    if (cameraFlymode) cameraFlymode->gameObject().setActive(true);
+    if (joystick) joystick->setActive(true);
 }
 
 void NewGameManager::StartToDownFromFly() {
-    sb::Log::warning("NewGameManager: fly mode is not built yet; there is no flight to end");
+    if (currentState == MainGameState::StartToDown) return;
+    ReNotificationExtensions::PostNotification(this, ReMessageCenter::MG_CHANGEGAMESTATE, MainGameState::StartToDown);
+    onFlyMode = !onFlyMode;
+    startRoutine(land());
+}
+
+sb::Routine NewGameManager::land() {
+    if (fadeFlyAnimation) fadeFlyAnimation->play("FadeIn");
+    co_await sb::waitSeconds(kFlyFadeSeconds);
+
+    if (cam) cam->setFollow(nullptr);
+    if (character) {
+        glm::vec3 p = character->transform().localPosition();
+        p.y = defaulyLocalYBeforeFly;
+        character->transform().setLocalPosition(p);
+        if (auto* body = character->getComponent<sb::Rigidbody>()) body->setUseGravity(true);
+    }
+    if (flyCamera) flyCamera->setActive(false);
+    if (fadeFlyAnimation) fadeFlyAnimation->play("Fadeout");
+    ReNotificationExtensions::PostNotification(this, ReMessageCenter::MG_CHANGEGAMESTATE, MainGameState::GameStart);
+    if (cam) cam->transform().setLocalPosition(camDefaultPos);
+    timerFly = totalTimeFly;
+    if (cameraFlymode) cameraFlymode->gameObject().setActive(false);
+    if (joystick) joystick->setActive(false);
+    cooldown = kFlyCooldownSeconds;
+    if (timerFlySlider) timerFlySlider->gameObject().setActive(false);
+}
+
+void NewGameManager::updateFlyCooldown(float dt) {
+    if (cooldown > 0) {
+        cooldown -= dt;
+        if (buttonFly) buttonFly->setIsEnabled(false);
+        if (textCooldown) textCooldown->setText(hud::fixed(cooldown, 0));
+        if (gmbarCooldown) gmbarCooldown->gameObject().setActive(true);
+    } else {
+        cooldown = 0;
+        if (buttonFly) buttonFly->setIsEnabled(true);
+        if (gmbarCooldown) gmbarCooldown->gameObject().setActive(false);
+    }
+}
+
+void NewGameManager::updateFlyTimer(float dt) {
+    if (timerFly > 0) {
+        timerFly -= dt;
+        if (timerFlySlider && totalTimeFly > 0) timerFlySlider->setValue(timerFly / totalTimeFly);
+    } else {
+        timerFly = 0;
+        StartToDownFromFly();
+    }
 }
 
 void NewGameManager::TutorialOpen(const void*) {
@@ -362,6 +458,9 @@ void NewGameManager::update() {
         startRoutine(slowDownCall());
     }
     const float dt = static_cast<float>(world().time().deltaTime);
+    updateFlyCooldown(dt);
+    // The touch gadgets come here, before the fly timer, when they are built.
+    if (currentState == MainGameState::FlyMode) updateFlyTimer(dt);
     if (movingSpeed < maxSpeed) movingSpeed += multiplierSpeedPlatform * dt;
     distancePlayer += (movingSpeed - kDistanceSpeedOffset) * dt;
     updateHudLabels();

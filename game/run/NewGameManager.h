@@ -18,8 +18,10 @@
 //
 // Scene values (movingSpeed, maxSpeed, maxSpawnPlatform, multiplierSpeedPlatform)
 // and the scene object references are reflected fields set by the scene builder.
-// Fly mode and the gadget effects beyond counting are still to come: TriggerFlyMode
-// and StartToDownFromFly only log that they are not built yet.
+// Fly mode: the fly button (shown only with HeliCap) rests 20 s of unpaused running
+// at the start and after each landing; a flight is a take-off sequence (timeline,
+// fade, lift), the fly timer, and a landing sequence (fade, back to the ground).
+// The gadget effects beyond counting are still to come.
 
 #include <memory>
 #include <string>
@@ -124,7 +126,7 @@ public:
     sb::Ref<UIManagerGame> uimanager;       // the HUD on this object
     sb::Ref<ToolsAndPoweup> toolScripts;    // the gadget controller on this object
 
-    // --- fly mode (its sequences come later; the wake-up sets what it needs) ---
+    // --- fly mode ---
     sb::Ref<sb::UiButton> buttonFly;            // shown only with HeliCap unlocked
     sb::Ref<sb::UiProgressBar> timerFlySlider;  // remaining fly time
     float timerFly = 0, totalTimeFly = 0;       // 25 s with the special HeliCap, else 30 s
@@ -160,9 +162,9 @@ public:
     void pausedGame();
     // The pause panel's menu button: fade, 1.5 s, "MainMenu". Nothing of the run is kept.
     void backtoMainMenu();
-    // The fly button. Not built yet: logs so.
+    // The fly button: starts the take-off in GameStart, Pause or GameEnd; nothing otherwise.
     void TriggerFlyMode();
-    // The end of a flight. Not built yet: logs so.
+    // Ends a flight (the fly time is used up); nothing while a landing is under way.
     void StartToDownFromFly();
     // "MG_DESTROYANDSPAWN": lays the next piece, maybe a pickup on it, and a new bend.
     void DestroyAndSpawn(const void* sender);
@@ -193,6 +195,10 @@ private:
     sb::Routine leaveToMenu();
     sb::Routine handOverResult();
     sb::Routine slowDownCall();
+    sb::Routine takeOff();
+    sb::Routine land();
+    void updateFlyCooldown(float dt);  // per unpaused frame
+    void updateFlyTimer(float dt);     // per unpaused frame in FlyMode
     // Instantiates areaName and places the piece; null when it failed (logged).
     // The piece's completion reads lastPosition / lastBondSize as they are then.
     sb::Async<sb::GameObject*> instantiateArea();

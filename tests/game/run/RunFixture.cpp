@@ -161,7 +161,14 @@ void RunFixture::SetUp() {
         tutorialPanel = w.createObject("Tutorial", hud);
         pausePanel = w.createObject("PausePanel", hud);
         pausePanel->setActive(false);
-        auto* flyButton = w.createObject("FlyButton", hud)->addComponent<sb::UiButton>();
+        flyButton = w.createObject("FlyButton", hud)->addComponent<sb::UiButton>();
+        cooldownOverlay = w.createObject("Cooldown", &flyButton->gameObject())
+                              ->addComponent<sb::UiSprite>();
+        cooldownLabel = label(w, &cooldownOverlay->gameObject(), "CooldownText");
+        flySlider = w.createObject("FlyTime", hud)->addComponent<sb::UiProgressBar>();
+        flySlider->gameObject().setActive(false);
+        stick = w.createObject("Stick", hud);
+        stick->setActive(false);
 
         mainRig = w.createObject("MainRig");
         mainRig->transform().setLocalPosition({0, 6, -9});
@@ -170,6 +177,8 @@ void RunFixture::SetUp() {
         auto* flyCam = flyRig->addComponent<sb::VirtualCamera>();
         sb::GameObject* takeOff = w.createObject("TakeOffRig");
         w.createObject("TakeOffCamera", takeOff);
+        takeOffTimeline = w.createObject("TakeOffTimeline")->addComponent<sb::TimelinePlayer>();
+        takeOffTimeline->setDuration(7.5);
         sb::GameObject* introObject = w.createObject("IntroTimeline");
         intro = introObject->addComponent<sb::TimelinePlayer>();
         intro->setDuration(8);
@@ -202,6 +211,11 @@ void RunFixture::SetUp() {
         gm->fadeFlyAnimation = fade;
         gm->pausePanel = pausePanel;
         gm->buttonFly = flyButton;
+        gm->textCooldown = cooldownLabel;
+        gm->gmbarCooldown = cooldownOverlay;
+        gm->timerFlySlider = flySlider;
+        gm->joystick = stick;
+        gm->flyTimeline = takeOffTimeline;
         managerObject->addComponent<game::TimelinerController>()->cameraIntro = introCamera;
     });
 

@@ -22,7 +22,9 @@
 #include "engine/core/World.h"
 #include "engine/render/Material.h"
 #include "engine/ui/UiLabel.h"
+#include "engine/ui/UiButton.h"
 #include "engine/ui/UiProgressBar.h"
+#include "engine/ui/UiSprite.h"
 #include "game/app/_Assetbundle.h"
 #include "game/data/CharacterHP.h"
 #include "game/run/NewGameManager.h"
@@ -103,6 +105,12 @@ protected:
     sb::GameObject* choicePanel = nullptr;
     std::vector<sb::GameObject*> choiceButtons;
     sb::TimelinePlayer* intro = nullptr;
+    sb::TimelinePlayer* takeOffTimeline = nullptr;
+    sb::UiButton* flyButton = nullptr;
+    sb::UiSprite* cooldownOverlay = nullptr;
+    sb::UiLabel* cooldownLabel = nullptr;
+    sb::UiProgressBar* flySlider = nullptr;
+    sb::GameObject* stick = nullptr;
     sb::AnimationPlayer* fade = nullptr;
 };
 
