@@ -377,8 +377,8 @@ void pauseButtonAndPanel(const UiNode& hud, sb::GameObject& manager, Hud& h) {
 
 // Three gadget buttons on a grid; the HUD fills and shows them when a choice is offered.
 void choicePanel(const UiNode& hud, Hud& h) {
-    constexpr float kCell = 300;
-    UiNode panel = hud.panel("ChoicePanel", {1000, 420}, {}, 4);
+    constexpr float kCell = 310;  // the longest gadget name, "Endless Rope", fits a button at 30
+    UiNode panel = hud.panel("ChoicePanel", {1020, 420}, {}, 4);
     panel.label("Title", "PICK A GADGET!", UiText::Heading, {UiAnchor::Top, {0, 40}}, 900).textSize(60);
     UiNode grid = panel.box("Grid", {0, 0}, glm::vec4(0), {UiAnchor::Center, {-kCell, -40}});
     noTouch(grid);
@@ -388,9 +388,9 @@ void choicePanel(const UiNode& hud, Hud& h) {
     for (int i = 0; i < 3; ++i) {
         std::string name = "Choice" + std::to_string(i);
         UiNode b = grid.button(name, "GADGET", {}, i == 1 ? UiTone::Secondary : UiTone::Primary)
-                       .resize({280, 140})
+                       .resize({290, 140})
                        .corners(36)
-                       .textSize(32);
+                       .textSize(30);
         b.object()->transform().setLocalPosition({kCell * float(i), 0, 0});
         auto* tag = b.object()->addComponent<ForTagoOnly>();
         // The tag's id is the offered gadget, set when the choice opens, so the press
