@@ -418,6 +418,10 @@ void PhysicsWorld::Impl::syncIn() {
     // to another parent) are placed again.
     scratch.clear();
     for (auto& gp : groups) {
+        // A group emptied since the last step may have lost its key object with its
+        // colliders (a body-less root destroyed with its children): it is dropped
+        // below without being looked into.
+        if (!gp->isBody() && gp->solid.children.empty() && gp->trigger.children.empty()) continue;
         if (!checkAll && !changedBelow(*gp)) continue;
         for (Part* p : {&gp->solid, &gp->trigger}) {
             for (ColliderEntry* e : p->children) {

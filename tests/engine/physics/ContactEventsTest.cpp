@@ -86,6 +86,26 @@ TEST_F(PhysicsTest, ChildrenOfAMovedRootKeepTheirIdentity) {
     EXPECT_NEAR(b->transform().position().y, 0.3f, 0.02f);
 }
 
+TEST_F(PhysicsTest, ABodylessRootDestroyedWithItsCollidersLeavesTheSimulationCleanly) {
+    // A track piece: colliders under a root without a body, removed while the world
+    // steps on (under the sanitizers a stale group key is a use after free).
+    sb::GameObject* b = ball("Player", {0, 0.3f, 0}, 0.3f);
+    body(b)->setFreezeRotation(true);
+    auto* log = b->addComponent<Recorder>();
+    for (int round = 0; round < 3; ++round) {
+        sb::GameObject* root = world.createObject("Piece");
+        box("Ground", {0, -0.5f, 0}, {40, 1, 4}, false, root);
+        box("End", {0, 0.5f, 0}, {1, 1, 1}, true, root);
+        run(5);
+        root->transform().translate({-0.1f, 0, 0});
+        world.destroy(root);
+        run(5);
+    }
+    EXPECT_EQ(log->count("triggerEnter"), 3);
+    run(30);
+    EXPECT_LT(b->transform().position().y, 0.0f);  // nothing left to stand on
+}
+
 TEST_F(PhysicsTest, TriggerOnAChildOfABodyReportsToItsObjectAndTheBodysObject) {
     sb::GameObject* player = ball("Player", {-3, 0, 0}, 0.3f);
     auto* rb = body(player, 1, false);
