@@ -26,6 +26,7 @@
 //   - malformed text or a value of the wrong type is an error that names the key.
 // Nothing here logs: the caller decides what a failure means and logs it once.
 
+#include <algorithm>
 #include <charconv>
 #include <concepts>
 #include <cmath>
@@ -670,7 +671,7 @@ public:
     }
 
 private:
-    static constexpr int kMaxDepth = 256;
+    static constexpr int kMaxDepth = 256;  // kMaxJsonNesting below
     static bool digit(char c) { return c >= '0' && c <= '9'; }
 
     void skipSpace() {
@@ -829,15 +830,48 @@ bool readStreamed(std::string_view text, R& record) {
     return CompactJsonReader<SaxReader<R>>(text, reader).run() && reader.finished();
 }
 
+// How deeply the text's arrays and objects nest (brackets inside strings not counted).
+inline size_t nestingDepth(std::string_view text) {
+    size_t depth = 0, deepest = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
 }  // namespace json_detail
 
+// Records nest a few levels; outside text may nest thousands, which the JSON tree
+// copies recursively (a deep value before another key), deep enough to exhaust a
+// thread's stack. fromJsonStreamed refuses such text.
+inline constexpr size_t kMaxJsonNesting = 256;
+
 // The same as fromJson, in one pass over the text without building a JSON tree:
-// for the hot paths that read many records (the server's checks of posted records).
-// Every text gives the record, or the error, that fromJson gives.
+// for the hot paths that read outside records (the server's checks of posted
+// records). Every text gives the record, or the error, that fromJson gives, except
+// that a text nesting deeper than kMaxJsonNesting is an error, never given to the tree.
 template <JsonRecord R>
 sb::Result<R> fromJsonStreamed(std::string_view text, std::string_view recordName = "record") {
     R record{};
     if (json_detail::readStreamed(text, record)) return record;
+    if (json_detail::nestingDepth(text) > kMaxJsonNesting) {
+        return sb::Error{std::string(recordName) + ": the text nests arrays or objects deeper than " +
+                         std::to_string(kMaxJsonNesting) + " levels; send the record's JSON object"};
+    }
     return fromJson<R>(text, recordName);
 }
 

@@ -200,6 +200,13 @@ TEST_P(GameApiTest, ProgressRecordIsStoredWholeAndReadBackUnchanged) {
     EXPECT_EQ(loaded.body["data"]["user_key"], "") << "no credential echoed";
 }
 
+// A record whose unknown key nests arrays as deep as 64 KiB of Base64 allows, with
+// a key after it (the JSON tree copies such a value when the next key arrives).
+std::string deeplyNested() {
+    const size_t depth = (kMaxRecordBase64 / 4 * 3 - 40) / 2;
+    return base64Encode("{\"x\":" + std::string(depth, '[') + std::string(depth, ']') + ",\"usedGaget\":1}");
+}
+
 TEST_P(GameApiTest, BadFieldValuesAre422WithAReasonAndChangeNothing) {
     Login l = h->registerUser("Checker");
     const std::string sqlish = "1'; DROP TABLE users; --";
@@ -226,6 +233,7 @@ TEST_P(GameApiTest, BadFieldValuesAre422WithAReasonAndChangeNothing) {
          {{"data", base64Encode(json{{"scanDailyToolsnSide", std::vector<int>(201, 1)}}.dump())}}},
         {"day with a string counter", 20008, {{"data", base64Encode(R"({"usedGaget":"1; DROP TABLE days"})")}}},
         {"day negative", 20008, {{"data", base64Encode(R"({"usedGaget":-1})")}}},
+        {"day nested deeper than any record", 20008, {{"data", deeplyNested()}}},
     };
     for (const Case& c : cases) {
         auto form = h->userForm(c.cid, l);
@@ -251,7 +259,7 @@ TEST_P(GameApiTest, BadFieldValuesAre422WithAReasonAndChangeNothing) {
     (*levelTooHigh.UserCharacter)[0].Level = 21;
     for (const std::string& bad : {std::string("not base64!"), base64Encode("[1,2,3]"),
                                    base64Encode(game::toJson(shortLists)), base64Encode(game::toJson(negativeLevel)),
-                                   base64Encode(game::toJson(levelTooHigh)), std::string()}) {
+                                   base64Encode(game::toJson(levelTooHigh)), std::string(), deeplyNested()}) {
         EXPECT_EQ(save(l, bad).status, 422);
     }
     // Names, including SQL metacharacters, are values and never statements.

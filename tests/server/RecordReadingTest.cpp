@@ -77,12 +77,23 @@ TEST(RecordReadingTest, DaysProgressTextsReadAsTheTreeReadsThem) {
         expectSameReading<game::DailyTask::MissionDetail>(left, true);
     }
     for (const char* t : texts) expectSameReading<game::DailyTask::MissionDetail>(t);
-    // Nesting inside a key the record does not have: read in the one pass, and far
-    // deeper than any record (left to the tree, which does not recurse).
-    for (size_t depth : {200, 5000}) {
-        expectSameReading<game::DailyTask::MissionDetail>(
-            "{\"x\":" + std::string(depth, '[') + std::string(depth, ']') + ",\"usedGaget\":9}", depth > 256);
+    // Nesting inside a key the record does not have: read in the one pass up to the
+    // limit; beyond it refused, never handed to the tree (which would recurse as deep),
+    // whether the one pass stops at the depth or earlier (a \u escape).
+    auto nested = [](size_t depth, const char* before) {
+        return std::string("{") + before + "\"x\":" + std::string(depth, '[') + std::string(depth, ']') +
+               ",\"usedGaget\":9}";
+    };
+    expectSameReading<game::DailyTask::MissionDetail>(nested(game::kMaxJsonNesting - 1, ""));
+    for (const char* before : {"", "\"a\":\"\\u0041\","}) {
+        auto refused = game::fromJsonStreamed<game::DailyTask::MissionDetail>(nested(5000, before), "data");
+        ASSERT_FALSE(refused.ok());
+        EXPECT_EQ(refused.error().message,
+                  "data: the text nests arrays or objects deeper than 256 levels; send the record's JSON object");
     }
+    EXPECT_TRUE(game::fromJsonStreamed<game::DailyTask::MissionDetail>(
+                    "{\"x\":\"" + std::string(5000, '[') + "\",\"usedGaget\":9}").ok())
+        << "brackets inside a string do not nest";
 }
 
 TEST(RecordReadingTest, ProgressRecordTextsReadAsTheTreeReadsThem) {
