@@ -52,7 +52,7 @@ std::string readFile(const fs::path& path) {
 
 // The generator's folders and the kind of file it owns in each.
 const std::pair<const char*, const char*> kOwned[] = {
-    {"packs/runner", ".prefab"}, {"Materials", ".json"}, {"Meshes/Runner", ".obj"}};
+    {"packs/runner", ".prefab"}, {"Materials", ".json"}, {"Materials", ".tga"}, {"Meshes/Runner", ".obj"}};
 
 std::set<std::string> ownedFiles(const fs::path& root) {
     std::set<std::string> out;
@@ -690,6 +690,10 @@ TEST(RunnerContent, EveryReferencedMaterialAndMeshLoadsFromTheDataFolder) {
         ASSERT_FALSE(parsed.is_discarded()) << file;
         auto material = sb::Material::fromJson(parsed, file.string());
         EXPECT_TRUE(material) << (material ? "" : material.error().message);
+        if (material && (*material)->texture()) {
+            const fs::path picture = kContent / (*material)->texture()->path;
+            EXPECT_GT(fs::exists(picture) ? fs::file_size(picture) : 0, 18u) << m << ": its picture " << picture << " is missing";
+        }
     }
     for (const std::string& m : meshes) {
         if (sb::Mesh::primitive(m)) continue;

@@ -104,7 +104,7 @@ struct Batches {
 
 struct Era {
     std::string key, folder;
-    glm::vec4 track, terrain, snackGlow;
+    glm::vec4 track, terrain;
     std::vector<ObstacleKind> obstacles;
     bool mirror;   // lanes mirrored left to right
     float shift;   // rows moved along z
@@ -399,24 +399,22 @@ Node obstacle(const ObstacleKind& k, const std::string& name, const glm::vec3& a
 }
 
 struct SnackLook {
-    std::string mesh, bun, cream, gold, glow;
+    std::string mesh, plain, golden;
 };
 
 Node snack(const SnackLook& s, const std::string& name, const glm::vec3& at) {
     Node n(name);
     n.tagged("Coin").onLayer(kSnackLayer).at(at);
     n.add(sphereCollider(kSnackRadius, {0, 0, 0}, true));
-    // Few objects per snack: a piece carries well over a hundred of them.
-    Node plain = part("Sunbun", s.mesh, s.bun, {0, 0, 0}, {0.75f, 0.5f, 0.75f});
-    plain.child(part("Cream", s.mesh, s.cream, {0, 0.36f, 0}, {0.73f, 0.44f, 0.73f}));
-    Node golden = part("Golden", s.mesh, s.gold, {0, 0, 0}, {0.85f, 0.56f, 0.85f});
+    // As few objects per snack as the layout allows (a piece carries well over a
+    // hundred snacks, and every object of a moving piece costs each frame): the cream
+    // on top is in the snack's picture, and there is no separate glow.
+    Node plain = part("Sunbun", s.mesh, s.plain, {0, 0, 0}, {0.75f, 0.55f, 0.75f});
+    Node golden = part("Golden", s.mesh, s.golden, {0, 0, 0}, {0.85f, 0.62f, 0.85f});
     golden.hidden();
     Node model("Model");
     model.child(std::move(plain)).child(std::move(golden));
     n.child(std::move(model));
-    Node glow = part("Glow", meshes::kRing, s.glow, {0, 0, 0}, {1.4f, 1.4f, 1.4f}, {90, 0, 0});
-    glow.hidden();
-    n.child(std::move(glow));
     return n;
 }
 
@@ -507,10 +505,20 @@ Node startMarker(const Era& e, int index, const Node& behind) {
 Node buildPiece(Era& e, Output& out) {
     e.look(e, out);
     const std::string f = e.folder + "/";
-    // Snacks are the most numerous thing on a piece: a low round shape.
-    const SnackLook snacks{out.mesh("Bun", sphereMesh(8, 4)), out.material("Snacks/Bun", {0.85f, 0.55f, 0.25f, 1}), out.material("Snacks/Cream", {1, 0.97f, 0.9f, 1}),
-                           out.material("Snacks/Gold", {1.0f, 0.8f, 0.1f, 1}),
-                           out.material(f + "SnackGlow", e.snackGlow)};
+    // Snacks are the most numerous thing on a piece: a low round shape, its
+    // picture a bun below and its topping above.
+    auto picture = [&](const std::string& name, const glm::vec4& bun, const glm::vec4& topping) {
+        constexpr int kW = 16, kH = 16;
+        std::vector<glm::vec4> pixels;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const int edge = 12 + (x % 4 == 1) - (x % 8 == 5);  // the topping's edge runs down in drips
+                pixels.push_back(y >= edge ? topping : bun);
+            }
+        return out.material("Snacks/" + name, {1, 1, 1, 1}, "Standard", out.texture("Snacks/" + name, kW, kH, pixels));
+    };
+    const SnackLook snacks{out.mesh("Bun", sphereMesh(8, 4)), picture("Sunbun", {0.85f, 0.55f, 0.25f, 1}, {1, 0.97f, 0.9f, 1}),
+                           picture("Golden", {1.0f, 0.78f, 0.1f, 1}, {1.0f, 0.95f, 0.55f, 1})};
 
     Node root(e.key);
     Json areas = Json::array(), skies = Json::array(), starts = Json::array(), spots = Json::array();
@@ -565,17 +573,17 @@ void addEras(Output& out) {
         return k;
     };
     std::vector<Era> eras;
-    eras.push_back({"PreHistoricalArea", "Pre", {0.72f, 0.55f, 0.35f, 1}, {0.42f, 0.68f, 0.25f, 1}, {1, 0.85f, 0.3f, 0.5f},
+    eras.push_back({"PreHistoricalArea", "Pre", {0.72f, 0.55f, 0.35f, 1}, {0.42f, 0.68f, 0.25f, 1},
                     kinds("Pre", {{"Boulder", boulderMesh(), {0.5f, 0.47f, 0.44f, 1}, {2.0f, 1.4f, 1.6f}},
                                   {"LogPile", logPileMesh(), {0.55f, 0.35f, 0.18f, 1}, {2.6f, 1.3f, 1.2f}},
                                   {"Thornbush", thornMesh(), {0.18f, 0.42f, 0.15f, 1}, {1.8f, 1.5f, 1.6f}}}),
                     false, 0, 11, prehistoric});
-    eras.push_back({"FutureArea", "Future", {0.16f, 0.2f, 0.32f, 1}, {0.1f, 0.14f, 0.24f, 1}, {0.3f, 1, 1, 0.5f},
+    eras.push_back({"FutureArea", "Future", {0.16f, 0.2f, 0.32f, 1}, {0.1f, 0.14f, 0.24f, 1},
                     kinds("Future", {{"Barrier", barrierMesh(), {1.0f, 0.3f, 0.85f, 1}, {2.4f, 1.2f, 0.7f}},
                                      {"Crate", crateMesh(1.4f), {0.85f, 0.92f, 1.0f, 1}, {1.4f, 1.4f, 1.4f}},
                                      {"Pylon", pylonMesh(), {1.0f, 0.55f, 0.1f, 1}, {1.2f, 1.6f, 1.2f}}}),
                     true, 1, 23, future});
-    eras.push_back({"NowEra", "Now", {0.3f, 0.31f, 0.34f, 1}, {0.45f, 0.72f, 0.35f, 1}, {1, 0.9f, 0.4f, 0.5f},
+    eras.push_back({"NowEra", "Now", {0.3f, 0.31f, 0.34f, 1}, {0.45f, 0.72f, 0.35f, 1},
                     kinds("Now", {{"Roadblock", roadblockMesh(), {1.0f, 0.8f, 0.1f, 1}, {2.6f, 1.2f, 0.4f}},
                                   {"Crates", crateMesh(1.3f), {0.7f, 0.5f, 0.28f, 1}, {1.3f, 1.3f, 1.3f}},
                                   {"Cones", conesMesh(), {1.0f, 0.45f, 0.1f, 1}, {2.2f, 1.05f, 0.6f}}}),

@@ -1,5 +1,6 @@
 #include "tools/runnergen/Gen.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <glm/gtc/matrix_transform.hpp>
@@ -327,14 +328,30 @@ void Output::add(const std::string& path, std::string text) {
     }
 }
 
-std::string Output::material(const std::string& path, const glm::vec4& rgba, const std::string& shader) {
+std::string Output::material(const std::string& path, const glm::vec4& rgba, const std::string& shader,
+                             const std::string& texture) {
     const std::string resource = "Materials/" + path;
     Json j;
     j["name"] = path.substr(path.rfind('/') + 1);
     j["shader"] = shader;
     j["color"] = color(rgba);
+    if (!texture.empty()) j["texture"] = texture;
     add(resource + ".json", j.dump(2) + "\n");
     return resource;
+}
+
+std::string Output::texture(const std::string& path, int width, int height, const std::vector<glm::vec4>& pixels) {
+    const std::string file = "Materials/" + path + ".tga";
+    std::string tga(18, '\0');
+    tga[2] = 2;  // uncompressed true colour
+    tga[12] = char(width & 0xff), tga[13] = char(width >> 8);
+    tga[14] = char(height & 0xff), tga[15] = char(height >> 8);
+    tga[16] = 32;    // bits per pixel
+    tga[17] = 0x08;  // 8 alpha bits; rows from the bottom up
+    auto byte = [](float v) { return char(int(std::lround(std::clamp(v, 0.0f, 1.0f) * 255))); };
+    for (const glm::vec4& p : pixels) tga += {byte(p.b), byte(p.g), byte(p.r), byte(p.a)};
+    add(file, std::move(tga));
+    return file;
 }
 
 std::string Output::mesh(const std::string& name, const MeshBuilder& m) {

@@ -123,7 +123,11 @@ public:
     // Writes content/packs/runner/<group>/<name>.prefab.
     void prefab(const std::string& group, const Node& root);
     // Registers "Materials/<path>" (content/Materials/<path>.json) and returns its resource path.
-    std::string material(const std::string& path, const glm::vec4& rgba, const std::string& shader = "Standard");
+    std::string material(const std::string& path, const glm::vec4& rgba, const std::string& shader = "Standard",
+                         const std::string& texture = {});
+    // Registers a picture beside the materials, content/Materials/<path>.tga (uncompressed
+    // TGA: no library needed to write it), from RGBA rows listed bottom up; returns its path.
+    std::string texture(const std::string& path, int width, int height, const std::vector<glm::vec4>& pixels);
     // Registers "Meshes/Runner/<name>" (content/Meshes/Runner/<name>.obj) and returns its resource path.
     std::string mesh(const std::string& name, const MeshBuilder& m);
 

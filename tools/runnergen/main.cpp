@@ -17,7 +17,7 @@ namespace {
 
 // The folders this program owns, and the kind of file it writes in each.
 const std::pair<const char*, const char*> kOwned[] = {
-    {"packs/runner", ".prefab"}, {"Materials", ".json"}, {"Meshes/Runner", ".obj"}};
+    {"packs/runner", ".prefab"}, {"Materials", ".json"}, {"Materials", ".tga"}, {"Meshes/Runner", ".obj"}};
 
 bool writeIfChanged(const fs::path& file, const std::string& text) {
     {
