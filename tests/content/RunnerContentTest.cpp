@@ -480,7 +480,7 @@ TEST_P(Area, LayoutsAreFairToAChild) {
                 EXPECT_LE(pieces, 6u) << where;
                 const sb::Bounds box = boxOf(o), model = worldBounds(*o.child(0));
                 EXPECT_LE(std::max(box.max().y, model.max().y), 1.6f + 1e-3) << where << ": a jump clears it";
-                EXPECT_LE(box.min().y, 0.05f) << where << ": it stands on the ground";
+                EXPECT_LE(box.min().y, 0.15f) << where << ": it stands on the ground";
                 for (int a = 0; a < 3; ++a) {  // what is seen is what is hit
                     EXPECT_GE(model.min()[a], box.min()[a] - 0.3f) << where << ": the model overhangs its box, axis " << a;
                     EXPECT_LE(model.max()[a], box.max()[a] + 0.3f) << where << ": the model overhangs its box, axis " << a;

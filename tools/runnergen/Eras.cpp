@@ -29,6 +29,9 @@ constexpr float kSnackY = 1.0f;
 constexpr float kSnackRadius = 0.6f;
 constexpr float kSkyLow = 24, kSkyHigh = 32;
 constexpr int kNoGadget = 999;
+// Triggers start this far above the ground, so the physics never pairs them with
+// the ground they would otherwise touch (the character still runs into them).
+constexpr float kLift = 0.1f;
 
 // --- layout table ---
 
@@ -380,7 +383,7 @@ MeshBuilder conesMesh() {
 Node obstacle(const ObstacleKind& k, const std::string& name, const glm::vec3& at) {
     Node o(name);
     o.tagged("Obs").onLayer(kObstacleLayer).at(at);
-    o.add(boxCollider(k.size, {0, k.size.y / 2, 0}, true)).add(rigidbody(1, false, true, false));
+    o.add(boxCollider(k.size - glm::vec3(0, kLift, 0), {0, (k.size.y + kLift) / 2, 0}, true)).add(rigidbody(1, false, true, false));
     o.child(part("Model", k.mesh, k.material, {0, 0, 0}));
     // The broken version: chunks that fly apart when the obstacle breaks.
     Node broken("Broken");
@@ -443,7 +446,7 @@ Node layout(const Era& e, const SnackLook& look, int index, Dice& dice) {
         }
     Node spot("ToolSpot" + std::to_string(index));
     spot.tagged("Tools").onLayer(kToolLayer).at({lane(float(l.toolLane)), 0, zed(l.toolZ)});
-    spot.add(boxCollider({1.6f, 2.4f, 1.6f}, {0, 1.2f, 0}, true)).add(component("ForTagoOnly", Json{{"id", kNoGadget}}));
+    spot.add(boxCollider({1.6f, 2.4f - kLift, 1.6f}, {0, 1.2f + kLift / 2, 0}, true)).add(component("ForTagoOnly", Json{{"id", kNoGadget}}));
     n.child(std::move(spot));
     return n;
 }
@@ -540,7 +543,7 @@ Node buildPiece(Era& e, Output& out) {
 
     // Tall enough to be met in flight too.
     Node end("EndTrigger");
-    end.at({0, 0, piece::kLength - 1}).add(component("PlatformDestroy")).add(boxCollider({14, 60, 2}, {0, 30, 0}, true));
+    end.at({0, 0, piece::kLength - 1}).add(component("PlatformDestroy")).add(boxCollider({14, 60 - kLift, 2}, {0, 30 + kLift / 2, 0}, true));
     root.child(std::move(end));
 
     for (int s : {-1, 1}) {
