@@ -439,11 +439,11 @@ void bunny(const UiNode& parent, glm::vec2 at) {
 
 // What each page shows between its heading and its line.
 void pagePicture(const UiNode& page, int index, const sb::UiTheme& theme) {
-    UiNode art = page.box("Picture", {600, 200}, glm::vec4(0), {UiAnchor::Center, {0, 10}});
+    UiNode art = page.box("Picture", {600, 180}, glm::vec4(0), {UiAnchor::Center, {0, -5}});
     noTouch(art);
     switch (index) {
         case 0:  // steer: left and right of the bunny
-            bunny(art, {0, -20});
+            bunny(art, {0, -30});
             chevron(art, "Left", {-190, 0}, 180, theme.primary);
             chevron(art, "Right", {190, 0}, 0, theme.primary);
             break;
@@ -468,8 +468,8 @@ void pagePicture(const UiNode& page, int index, const sb::UiTheme& theme) {
 // NEXT buttons and the numbered dots, closed by the LET'S GO button.
 void tutorial(const sb::UiKit& kit, const UiNode& hud, sb::GameObject& manager, Hud& h) {
     constexpr float kPageWidth = 960, kPageHeight = 420;
-    UiNode panel = hud.panel("TutorialPanel", {1040, 660}, {}, 6);
-    UiNode window = panel.box("Pages", {kPageWidth, kPageHeight}, glm::vec4(0), {UiAnchor::Top, {0, 24}});
+    UiNode panel = hud.panel("TutorialPanel", {1040, 600}, {}, 6);
+    UiNode window = panel.box("Pages", {kPageWidth, kPageHeight}, glm::vec4(0), {UiAnchor::Top, {0, 20}});
     window.get<sb::UiSprite>()->clipChildren = true;
     noTouch(window);
     UiNode strip = window.box("Strip", {0, 0}, glm::vec4(0));
@@ -489,13 +489,13 @@ void tutorial(const sb::UiKit& kit, const UiNode& hud, sb::GameObject& manager, 
         UiNode page = strip.box("Page" + std::to_string(i), {kPageWidth, kPageHeight}, glm::vec4(0));
         noTouch(page);
         page.object()->transform().setLocalPosition({kPageWidth * float(i), 0, 0});
-        page.label("Heading", pages[i].heading, UiText::Title, {UiAnchor::Top, {0, 6}}, 900).textSize(84);
-        page.label("Line", pages[i].line, UiText::Heading, {UiAnchor::Bottom, {0, 16}}, 940).textSize(38);
+        page.label("Heading", pages[i].heading, UiText::Title, {UiAnchor::Top, {0, 0}}, 900).textSize(84);
+        page.label("Line", pages[i].line, UiText::Heading, {UiAnchor::Bottom, {0, 20}}, 940).textSize(38);
         pagePicture(kit.node(*page.object()), i, kit.theme());
         pageObjects.push_back(page.object());
     }
     for (int i = 0; i < 3; ++i) {
-        panel.button("Dot" + std::to_string(i), std::to_string(i + 1), {UiAnchor::Bottom, {-300.0f + 80.0f * float(i), 44}},
+        panel.button("Dot" + std::to_string(i), std::to_string(i + 1), {UiAnchor::Bottom, {-300.0f + 80.0f * float(i), 40}},
                      UiTone::Secondary)
             .resize({64, 64})
             .corners(32)
@@ -503,11 +503,11 @@ void tutorial(const sb::UiKit& kit, const UiNode& hud, sb::GameObject& manager, 
             .onClick(*strip.object(), "CenterOn", pageObjects[i]);
         if (i < 2)
             kit.node(*pageObjects[i])
-                .button("NextButton", "NEXT", {UiAnchor::BottomRight, {10, 70}}, UiTone::Secondary)
+                .button("NextButton", "NEXT", {UiAnchor::Right, {10, -5}}, UiTone::Secondary)
                 .resize({190, 80})
                 .onClick(*strip.object(), "CenterOn", pageObjects[i + 1]);
     }
-    panel.button("CloseButton", "LET'S GO!", {UiAnchor::BottomRight, {40, 28}}, UiTone::Positive)
+    panel.button("CloseButton", "LET'S GO!", {UiAnchor::BottomRight, {40, 24}}, UiTone::Positive)
         .resize({340, 96})
         .onClick(manager, "TutorialClose");
     panel.box("Shade", {8000, 8000}, kShade).get<sb::UiSprite>()->depth = -1;
