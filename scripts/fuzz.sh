@@ -13,6 +13,10 @@
 # tests/fuzz/corpus/TARGET/ with a name that says what it broke, once it is fixed.
 # With FUZZ_KEEP_GOING=1 a run goes on past findings (libFuzzer's fork mode), to
 # collect more than the first one or to fuzz around a finding not fixed yet.
+# With FUZZ_SKIP_BUILD=1 the programs already in build-fuzz are run as they are (to
+# start another run while the tree changes under it).
+# With FUZZ_MERGE=1 the inputs a run found that reach code the kept corpus does not
+# are merged into tests/fuzz/corpus/TARGET/ (libFuzzer's -merge=1), for the replay.
 # Prints each target's executions and coverage (libFuzzer's "cov:" figure).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -30,6 +34,7 @@ targets=("$@")
 [[ ${#targets[@]} -gt 0 ]] || read -r -a targets <<< "$(echo $all)"
 
 mkdir -p "$build"
+if [[ ${FUZZ_SKIP_BUILD:-0} != 1 ]]; then
 sanitize="-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize=function -fno-omit-frame-pointer"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
@@ -39,6 +44,7 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined" > "$build/configure.log" 2>&1 \
   || { cat "$build/configure.log"; exit 1; }
 ninja -C "$build" -j "${FUZZ_BUILD_JOBS:-4}" "${targets[@]/#/fuzz_}"
+fi
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
@@ -65,6 +71,14 @@ for name in "${targets[@]}"; do
   fi
 done
 wait
+
+if [[ ${FUZZ_MERGE:-0} == 1 ]]; then
+  for name in "${targets[@]}"; do
+    "$build/tests/fuzz/fuzz_$name" -merge=1 -timeout=30 -rss_limit_mb=4096 -max_len=65536 \
+      "$root/tests/fuzz/corpus/$name" "$build/fuzz-runs/$name/corpus" > "$build/fuzz-runs/$name/merge.log" 2>&1 \
+      || echo "merging $name failed: see build-fuzz/fuzz-runs/$name/merge.log"
+  done
+fi
 
 status=0
 printf '\n%-16s %12s %8s %8s  %s\n' target executions cov ft findings

@@ -1,7 +1,9 @@
 // The JSON text forms of the game's records, as they arrive from the server and the
 // stored settings. The first byte picks the record; the rest is its text. A text that
 // reads must write back a text that reads again to the same text: reading may drop
-// unknown keys and fill defaults, but never produce a record it cannot write.
+// unknown keys and fill defaults, but never produce a record it cannot write. The
+// one-pass reader the server uses must give the same record or the same error as
+// the tree reader, for every text that does not nest too deep for the tree.
 
 #include "tests/fuzz/FuzzCheck.h"
 
@@ -19,8 +21,26 @@
 namespace {
 
 template <class R>
+void sameAsTree(std::string_view text, const sb::Result<R>& tree) {
+    auto streamed = game::fromJsonStreamed<R>(text, "fuzzed");
+    if (game::json_detail::nestingDepth(text) > game::kMaxJsonNesting) {
+        sb::fuzz::check(!streamed.ok(), "text nesting too deep is refused");
+        return;
+    }
+    sb::fuzz::check(streamed.ok() == tree.ok(), "both readers take a text or both refuse it",
+                    streamed ? std::string_view("the one-pass reader took it") : streamed.error().message);
+    if (tree)
+        sb::fuzz::check(game::toJson(*streamed) == game::toJson(*tree), "both readers give the same record",
+                        game::toJson(*tree));
+    else
+        sb::fuzz::check(streamed.error().message == tree.error().message, "both readers give the same error",
+                        streamed.error().message + "\n" + tree.error().message);
+}
+
+template <class R>
 void readAndWriteBack(std::string_view text) {
     auto first = game::fromJson<R>(text, "fuzzed");
+    sameAsTree<R>(text, first);
     if (!first) {
         sb::fuzz::check(!first.error().message.empty(), "a refused text has a message");
         return;
