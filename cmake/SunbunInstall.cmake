@@ -10,7 +10,9 @@ include(GNUInstallDirs)
 set(SB_GAME_DATA_DIR ${CMAKE_INSTALL_DATADIR}/sunbun)
 
 install(TARGETS sunbun RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT game)
+# Texts, sounds, and the render resources the downloaded prefabs name by path.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/content/Localization ${PROJECT_SOURCE_DIR}/content/Sounds
+                  ${PROJECT_SOURCE_DIR}/content/Materials ${PROJECT_SOURCE_DIR}/content/Meshes
         DESTINATION ${SB_GAME_DATA_DIR} COMPONENT game)
 
 install(TARGETS sunbun-server RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT server)
