@@ -7,7 +7,7 @@
 // Paths the tests and scripts use: "GameManager" (NewGameManager, UIManagerGame,
 // ToolsAndPoweup), "Hud/ScoreCard/Distance", ".../Score", ".../Best",
 // "Hud/Snacks/Count", "Hud/Health/Bar", "Hud/FlyButton" (with "Cooldown/Seconds"),
-// "Hud/FlyTime", "Hud/PauseButton", "Hud/PausePanel/ResumeButton" and ".../MenuButton",
+// "Hud/FlyTime" (the fly time bar), "Hud/PauseButton", "Hud/PausePanel/ResumeButton" and ".../MenuButton",
 // "Hud/ChoicePanel/Grid/Choice0..2", "Hud/TutorialPanel" (pages under
 // "Pages/Strip/Page0..2", "CloseButton"), "Hud/GadgetNotice", "Hud/Joystick",
 // "FadeCanvas" (the fade player), "Main Camera", the rigs "cam", "cameraFlymode",
@@ -328,26 +328,28 @@ void snacksAndHealth(const UiNode& hud, Hud& h) {
     UiNode bar = health.bar("Bar", {UiAnchor::Right, {22, 0}}, UiTone::Positive).resize({340, 34});
     h.health = bar.get<sb::UiProgressBar>();
 
-    // Shown while flying: how much of the flight is left.
-    UiNode fly = hud.box("FlyTime", {440, 64}, kCard, {UiAnchor::TopRight, {140, 102}}, 32);
+    // Shown while flying: how much of the flight is left. The run manager shows and
+    // hides the bar's own object, so the bar carries its card (drawn below it) and
+    // caption as children.
+    UiNode flyBar = hud.bar("FlyTime", {UiAnchor::TopRight, {162, 120}}, UiTone::Secondary).resize({320, 28});
+    UiNode fly = flyBar.box("Card", {440, 64}, kCard, {UiAnchor::Center, {-38, 0}}, 32);
     noTouch(fly);
+    fly.get<sb::UiSprite>()->depth = -1;
     text(fly, "Caption", "FLY", 30, UiAnchor::Left, {18, 0}, 70, sb::UiAlignment::Left, kCaption);
-    UiNode flyBar = fly.bar("Bar", {UiAnchor::Right, {22, 0}}, UiTone::Secondary).resize({320, 28});
     auto* flyTime = flyBar.get<sb::UiProgressBar>();
     flyTime->value = 1;
     flyTime->foreground->fillAmount = 1;
-    // The manager reads the bar on the card; the card shows and hides with it.
-    flyBar.object()->setActive(true);
-    fly.hide();
+    flyBar.hide();
     h.flyTime = flyTime;
 }
 
 // The fly button at the bottom right, its cool-down overlay counting the seconds.
-void flyButton(const UiNode& hud, Hud& h) {
+void flyButton(const UiNode& hud, sb::GameObject& manager, Hud& h) {
     UiNode button = hud.button("FlyButton", "FLY!", {UiAnchor::BottomRight, {28, 28}}, UiTone::Primary)
                         .resize({190, 190})
                         .corners(95)
-                        .textSize(54);
+                        .textSize(54)
+                        .onClick(manager, "TriggerFlyMode");
     h.flyButton = button.get<sb::UiButton>();
     UiNode overlay = button.box("Cooldown", {190, 190}, kCooldown, {}, 95);
     noTouch(overlay);
@@ -536,7 +538,7 @@ Hud hud(const sb::UiKit& kit, const UiNode& canvas, sb::GameObject& manager) {
     Hud h{};
     scoreCard(canvas, h);
     snacksAndHealth(canvas, h);
-    flyButton(canvas, h);
+    flyButton(canvas, manager, h);
     noticeAndStick(canvas, h);
     pauseButtonAndPanel(canvas, manager, h);
     choicePanel(canvas, h);

@@ -13,6 +13,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/StoredSettings.h"
 #include "engine/core/World.h"
+#include "engine/anim/CameraBrain.h"
 #include "engine/ui/UiButton.h"
 #include "engine/ui/UiLabel.h"
 #include "engine/ui/UiSprite.h"
@@ -62,8 +63,9 @@ protected:
         fs::remove_all(root, ec);
     }
 
-    // A program start with `--start-run --era era --character who`: the boot, then the run.
-    void start(int era, int who, bool tutorialSeen) {
+    // A program start with `--start-run --era era --character who`: the boot, then the
+    // run. `player` edits the progress record once the boot has it, before the run wakes.
+    void start(int era, int who, bool tutorialSeen, const std::function<void(game::PlayerData&)>& player = tough) {
         auto loadout = game::startRunLoadout(std::to_string(era), std::to_string(who), "");
         ASSERT_TRUE(loadout);
         game::BackKeyHandler::ResetForNewWorld();
@@ -89,13 +91,17 @@ protected:
         const double until = world->time().time + 60;
         while (world->activeScene().name() != game::kRunSceneName && world->time().time < until) {
             world->frame(kFrame);
+            if (auto* hub = game::_Assetbundle::Instance.get(); hub && hub->playerData.UserCharacter)
+                player(hub->playerData);
             std::this_thread::sleep_for(std::chrono::microseconds(300));
         }
         ASSERT_EQ(world->activeScene().name(), game::kRunSceneName);
         wokeAt = world->time().time;
-        // Nobody steers here, so the character runs into what stands on the track: the
-        // health the run reads a few frames from now lets it last the stretch.
-        for (auto& c : *game::_Assetbundle::Instance->playerData.UserCharacter) c.HealthPoint = kTough;
+    }
+    // Nobody steers here, so the character runs into what stands on the track: enough
+    // health to last the stretch.
+    static void tough(game::PlayerData& p) {
+        for (auto& c : *p.UserCharacter) c.HealthPoint = kTough;
     }
 
     // Frames of game time, flat out; `each` runs after every frame.
@@ -269,6 +275,48 @@ TEST_F(RunScene, TheHudsButtonsReachTheRun) {
     EXPECT_EQ(world->activeScene().name(), game::kRunSceneName);
     run(0.2);
     EXPECT_EQ(world->activeScene().name(), "MainMenu");
+}
+
+// A player with the fly cap: the fly button rests 20 s, then takes off through the
+// scene's take-off rig and fade into fly mode (its rig, stick and fly time bar),
+// and lands again when the fly time is used up.
+TEST_F(RunScene, FlyingUsesTheScenesRigsStickAndFlyTime) {
+    start(0, 0, true, [](game::PlayerData& p) {
+        tough(p);
+        (*p.UserTools)[7].Unlocked = true;  // HeliCap
+    });
+    runUntilRunning();
+    auto* brain = world->activeScene().find("Main Camera")->getComponent<sb::CameraBrain>();
+    auto live = [&] { return brain->liveCamera() ? brain->liveCamera()->gameObject().name() : std::string("none"); };
+    EXPECT_EQ(live(), "cam");
+    ASSERT_TRUE(hud("FlyButton")->activeInHierarchy());
+    auto* fly = hud("FlyButton")->getComponent<sb::UiButton>();
+    EXPECT_FALSE(fly->isEnabled) << "the button rests first";
+    EXPECT_TRUE(hud("FlyButton/Cooldown")->activeInHierarchy());
+    run(20.2);
+    EXPECT_TRUE(fly->isEnabled);
+    EXPECT_FALSE(hud("FlyButton/Cooldown")->activeInHierarchy());
+
+    click("FlyButton");
+    EXPECT_EQ(manager().currentState, MainGameState::StartToFly);
+    run(1);
+    EXPECT_EQ(live(), "flyCamera") << "the take-off view";
+    run(7);
+    EXPECT_EQ(manager().currentState, MainGameState::FlyMode);
+    EXPECT_EQ(live(), "cameraFlymode");
+    EXPECT_TRUE(hud("FlyTime")->activeInHierarchy()) << "the fly time shows while flying";
+    EXPECT_TRUE(hud("FlyTime/Card")->activeInHierarchy());
+    EXPECT_TRUE(hud("Joystick")->activeInHierarchy());
+    run(0.6);
+    EXPECT_LT(world->activeScene().find("FadeCanvas/Fade")->getComponent<sb::UiSprite>()->color.a, 0.05f)
+        << "the screen is clear again";
+
+    run(manager().totalTimeFly + 2);
+    EXPECT_EQ(manager().currentState, MainGameState::GameStart) << "landed";
+    EXPECT_EQ(live(), "cam");
+    EXPECT_FALSE(hud("FlyTime")->activeInHierarchy());
+    EXPECT_FALSE(hud("Joystick")->activeInHierarchy());
+    EXPECT_FALSE(fly->isEnabled) << "resting again";
 }
 
 }  // namespace
