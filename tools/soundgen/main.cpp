@@ -1,5 +1,5 @@
-// sunbun-soundgen OUTDIR: synthesises the music loops (menu and the three eras) and
-// the button sound as 16-bit mono WAV files. Each tune is a few note lists played by
+// sunbun-soundgen OUTDIR: synthesises the music loops (menu and the three eras), the
+// button sound and the run's one-shots (snack pickup, hit, break) as 16-bit mono WAV files. Each tune is a few note lists played by
 // simple voices (sine, triangle, square, a pitch-dropping drum and a noise tick)
 // with short envelopes, so the loops are seamless and small.
 #include <algorithm>
@@ -165,7 +165,21 @@ std::vector<Tune> tunes() {
 
     Tune button{"Button.wav", 120, 0.25, {}};  // a short rising "pop"
     button.tracks.push_back({Voice::Sine, 0.5f, {{0, 0.06, 84}, {0.06, 0.12, 91}}});
-    return {menu, pre, future, now, button};
+
+    // The run's one-shots. Each loop length covers the whole sound, so nothing wraps.
+    Tune snack{"Snack.wav", 120, 0.5, {}};  // a bright rising chime: a snack picked up
+    snack.tracks.push_back({Voice::Sine, 0.45f, {{0, 0.08, 88}, {0.07, 0.16, 95}}});
+    snack.tracks.push_back({Voice::Triangle, 0.2f, {{0.07, 0.16, 100}}});
+
+    Tune hit{"Hit.wav", 120, 0.8, {}};  // a soft thud with a bump: the character runs into something
+    hit.tracks.push_back({Voice::Drum, 0.8f, {{0, 0.6, 60}}});
+    hit.tracks.push_back({Voice::Tick, 0.35f, {{0, 0.1, 60}}});
+    hit.tracks.push_back({Voice::Triangle, 0.25f, {{0, 0.12, 55}, {0.12, 0.2, 50}}});
+
+    Tune crack{"Break.wav", 120, 0.8, {}};  // a crackle falling apart: an obstacle breaks
+    crack.tracks.push_back({Voice::Tick, 0.5f, {{0, 0.1, 60}, {0.08, 0.1, 60}, {0.18, 0.1, 60}, {0.3, 0.1, 60}}});
+    crack.tracks.push_back({Voice::Marimba, 0.4f, {{0, 0.3, 52}, {0.1, 0.3, 47}, {0.22, 0.4, 43}}});
+    return {menu, pre, future, now, button, snack, hit, crack};
 }
 
 }  // namespace
