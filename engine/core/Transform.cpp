@@ -50,7 +50,8 @@ glm::quat lookRotation(const glm::vec3& forwardIn, const glm::vec3& upIn) {
 }
 
 namespace {
-uint64_t g_changeStamp = 0;  // main thread only, like every transform
+uint64_t g_changeStamp = 0;   // main thread only, like every transform
+uint64_t g_worldVersion = 0;  // versions of cached world values, likewise
 }  // namespace
 
 uint64_t Transform::changeStampNow() { return g_changeStamp; }
@@ -61,6 +62,10 @@ bool Transform::worldPoseChangedSince(uint64_t stamp) const {
     return false;
 }
 
+bool Transform::hasChanged() const { return m_changeSeen == UINT64_MAX || worldPoseChangedSince(m_changeSeen); }
+
+void Transform::setHasChanged(bool changed) { m_changeSeen = changed ? UINT64_MAX : g_changeStamp; }
+
 void Transform::stampAncestors(uint64_t stamp) {
     for (Transform* a = m_parent; a; a = a->m_parent) a->m_belowStamp = stamp;
 }
@@ -70,17 +75,11 @@ void Transform::noteParentChange() {
     stampAncestors(m_parentStamp);
 }
 
+// Descendants are not visited: they see the new version of this one when asked.
 void Transform::markDirty() {
     m_poseStamp = ++g_changeStamp;
     stampAncestors(m_poseStamp);
-    markSubtreeDirty();
-}
-
-// The whole subtree, not only until a dirty one: hasChanged is cleared by its readers.
-void Transform::markSubtreeDirty() {
-    hasChanged = true;
-    m_worldDirty = true;
-    for (size_t i = 0; i < m_owner.childCount(); ++i) m_owner.child(i)->transform().markSubtreeDirty();
+    m_localDirty = true;
 }
 
 void Transform::setLocalPosition(const glm::vec3& p) {
@@ -101,27 +100,47 @@ void Transform::setLocalPose(const glm::vec3& p, const glm::quat& q) {
     markDirty();
 }
 
-const glm::mat4& Transform::localToWorldMatrix() const {
-    if (m_worldDirty) {
-        glm::mat4 local = glm::translate(glm::mat4(1.0f), m_localPosition) * glm::mat4_cast(m_localRotation) *
-                          glm::scale(glm::mat4(1.0f), m_localScale);
-        m_world = m_parent ? m_parent->localToWorldMatrix() * local : local;
-        m_worldDirty = false;
+void Transform::refreshWorld() const {
+    const Transform* p = m_parent;
+    if (p) p->refreshWorld();
+    if (!m_localDirty && (!p || m_parentVersionSeen == p->m_worldVersion)) return;
+    const glm::mat4 local = glm::translate(glm::mat4(1.0f), m_localPosition) * glm::mat4_cast(m_localRotation) *
+                            glm::scale(glm::mat4(1.0f), m_localScale);
+    if (p) {
+        m_world = p->m_world * local;
+        m_worldRotation = glm::normalize(p->m_worldRotation * m_localRotation);
+        m_worldScale = p->m_worldScale * m_localScale;
+        m_parentVersionSeen = p->m_worldVersion;
+    } else {
+        m_world = local;
+        m_worldRotation = m_localRotation;
+        m_worldScale = m_localScale;
     }
+    m_worldVersion = ++g_worldVersion;
+    m_localDirty = false;
+}
+
+const glm::mat4& Transform::localToWorldMatrix() const {
+    refreshWorld();
     return m_world;
 }
 
 glm::vec3 Transform::position() const {
     if (!m_parent) return m_localPosition;
-    return glm::vec3(localToWorldMatrix()[3]);
+    refreshWorld();
+    return glm::vec3(m_world[3]);
 }
 
 glm::quat Transform::rotation() const {
-    return m_parent ? glm::normalize(m_parent->rotation() * m_localRotation) : m_localRotation;
+    if (!m_parent) return m_localRotation;
+    refreshWorld();
+    return m_worldRotation;
 }
 
 glm::vec3 Transform::lossyScale() const {
-    return m_parent ? m_parent->lossyScale() * m_localScale : m_localScale;
+    if (!m_parent) return m_localScale;
+    refreshWorld();
+    return m_worldScale;
 }
 
 void Transform::setPosition(const glm::vec3& p) {

@@ -5,9 +5,11 @@
 //
 // Conventions: x right, y up, z forward (the track runs along +z); angles in
 // degrees; Euler angles apply z, then x, then y (rotation = Ry * Rx * Rz).
-// World values are computed from the parent chain and cached until something in
-// the chain changes. Changes are also stamped (see "change tracking") so that
-// readers such as physics visit only what moved since they last looked.
+// World values are computed from the parent chain when asked for and cached: a
+// change marks only the changed transform, and a cached descendant notices it by
+// comparing the version of its parent's world values, so moving a root costs the
+// same however large its subtree. Changes are also stamped (see "change tracking")
+// so that readers such as physics visit only what moved since they last looked.
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -84,8 +86,10 @@ public:
     // worldPositionStays the world pose is kept, otherwise the local pose.
     void setParent(Transform* parent, bool worldPositionStays = true);
 
-    // Set whenever this transform or one of its ancestors changes; the reader clears it.
-    bool hasChanged = true;
+    // Whether this transform or one of its ancestors changed (pose or parent) since the
+    // last setHasChanged(false); true until then. setHasChanged(true) raises it again.
+    bool hasChanged() const;
+    void setHasChanged(bool changed);
 
     // --- change tracking, for engine readers (physics, culling) ---
     // Every change takes the next stamp of one counter that only grows; a reader keeps
@@ -102,8 +106,8 @@ public:
 private:
     friend class GameObject;
     friend class World;
-    void markDirty();          // own local pose changed: stamps, then the cached world values below
-    void markSubtreeDirty();
+    void markDirty();          // own local pose changed: stamps, and the cached world values go stale
+    void refreshWorld() const;  // brings the cached world values (and the ancestors') up to date
     void noteParentChange();   // before and after the parent changes (stamps both ancestor chains)
     void stampAncestors(uint64_t stamp);
 
@@ -112,8 +116,16 @@ private:
     glm::vec3 m_localPosition{0.0f};
     glm::quat m_localRotation{1, 0, 0, 0};
     glm::vec3 m_localScale{1.0f};
+    // Cached world values, valid while the local pose is unchanged (!m_localDirty) and
+    // the parent's world version is still m_parentVersionSeen. Versions come from one
+    // counter, so a new parent never matches by accident.
     mutable glm::mat4 m_world{1.0f};
-    mutable bool m_worldDirty = true;
+    mutable glm::quat m_worldRotation{1, 0, 0, 0};
+    mutable glm::vec3 m_worldScale{1.0f};
+    mutable uint64_t m_worldVersion = 0;
+    mutable uint64_t m_parentVersionSeen = 0;
+    mutable bool m_localDirty = true;
+    uint64_t m_changeSeen = UINT64_MAX;  // stamp of setHasChanged(false); MAX: not since (changed)
     uint64_t m_poseStamp = 0;
     uint64_t m_parentStamp = 0;
     uint64_t m_belowStamp = 0;
