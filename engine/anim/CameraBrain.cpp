@@ -8,7 +8,9 @@ namespace sb {
 void CameraBrain::lateUpdate() {
     const float dt = static_cast<float>(m_ignoreTimeScale ? world().time().unscaledDeltaTime : world().time().deltaTime);
     VirtualCamera* best = nullptr;
-    for (VirtualCamera* rig : world().findObjectsOfType<VirtualCamera>()) {
+    if (!m_rigs) m_rigs = &world().ensureSubsystem<CameraRigs>();
+    m_scan.assign(m_rigs->live().begin(), m_rigs->live().end());
+    for (VirtualCamera* rig : m_scan) {
         if (!rig->isActiveAndEnabled()) continue;
         rig->updateState(dt);
         if (!best || rig->priority() > best->priority() ||

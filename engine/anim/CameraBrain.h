@@ -31,6 +31,8 @@ private:
     float m_defaultBlend = 2;
     bool m_ignoreTimeScale = false;
 
+    CameraRigs* m_rigs = nullptr;         // the world's live rigs, found on the first update
+    std::vector<VirtualCamera*> m_scan;  // this update's copy of them (rig updates run game code)
     Ref<VirtualCamera> m_live;
     bool m_hadLive = false;
     glm::vec3 m_blendFromPos{0.0f};

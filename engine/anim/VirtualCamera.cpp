@@ -1,5 +1,6 @@
 #include "engine/anim/VirtualCamera.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/World.h"
@@ -27,13 +28,31 @@ void VirtualCamera::setLookAt(Transform* target) {
     m_lookAt = target ? &target->gameObject() : nullptr;
 }
 
+VirtualCamera::~VirtualCamera() { leaveRigs(); }
+
 void VirtualCamera::onEnable() {
     m_activation = ++g_activations;
     m_hasPrevious = false;
+    if (!m_rigs) m_rigs = &world().ensureSubsystem<CameraRigs>();
+    if (!m_listed) {
+        m_rigs->m_live.push_back(this);
+        m_listed = true;
+    }
 }
 
+void VirtualCamera::onDisable() { leaveRigs(); }
+
+void VirtualCamera::leaveRigs() {
+    if (!m_listed) return;
+    auto& list = m_rigs->m_live;
+    list.erase(std::find(list.begin(), list.end(), this));
+    m_listed = false;
+}
+
+// The extensions are collected once per update; whether each is enabled is asked at
+// every stage, so one stage's callback may still switch a later one off.
 void VirtualCamera::runExtensions(CameraStage stage, float dt) {
-    for (CameraExtension* e : gameObject().getComponents<CameraExtension>())
+    for (CameraExtension* e : m_extensions)
         if (e->enabled()) e->postPipelineStageCallback(*this, stage, m_state, dt);
 }
 
@@ -41,6 +60,10 @@ const CameraState& VirtualCamera::updateState(float dt) {
     const uint64_t frame = world().time().frameCount;
     if (frame == m_updatedFrame) return m_state;
     m_updatedFrame = frame;
+    m_extensions.clear();
+    const GameObject& object = gameObject();
+    for (size_t i = 0; i < object.componentCount(); ++i)
+        if (auto* e = dynamic_cast<CameraExtension*>(object.componentAt(i))) m_extensions.push_back(e);
 
     Transform& own = transform();
     const glm::vec3 previous = m_state.rawPosition;

@@ -8,15 +8,19 @@
 // Rigs do not move a camera themselves: the CameraBrain on the camera object picks
 // the live rig (highest priority among active, enabled rigs; among equals the one
 // enabled last), updates the rigs in its late update and gives the camera the live
-// rig's pose. While a rig has a follow or look-at target, its own transform is kept
-// at the computed pose, so clearing the target leaves it where it was.
+// rig's pose. Rigs join their world's CameraRigs list when enabled and leave it when
+// disabled, so the brain never searches the scenes for them. While a rig has a
+// follow or look-at target, its own transform is kept at the computed pose, so
+// clearing the target leaves it where it was.
 
 #include <cstdint>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
+#include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Subsystem.h"
 
 namespace sb {
 
@@ -31,6 +35,17 @@ struct CameraState {
 };
 
 class VirtualCamera;
+
+// The rigs of one world that are enabled on active objects, in the order they became
+// so. Kept by the rigs themselves (onEnable / onDisable); read by CameraBrain.
+class CameraRigs final : public Subsystem {
+public:
+    const std::vector<VirtualCamera*>& live() const { return m_live; }
+
+private:
+    friend class VirtualCamera;
+    std::vector<VirtualCamera*> m_live;
+};
 
 // Base of rig extensions (derive, add SB_COMPONENT, put on the rig's object).
 class CameraExtension : public Component {
@@ -74,9 +89,12 @@ public:
     // Forgets damping history: the next update snaps to its target.
     void resetDamping() { m_hasPrevious = false; }
 
+    ~VirtualCamera() override;
     void onEnable() override;
+    void onDisable() override;
 
 private:
+    void leaveRigs();
     void runExtensions(CameraStage stage, float dt);
 
     int m_priority = 10;
@@ -90,6 +108,9 @@ private:
     uint64_t m_activation = 0;
     uint64_t m_updatedFrame = UINT64_MAX;
     bool m_hasPrevious = false;
+    CameraRigs* m_rigs = nullptr;  // the world's list, found on the first enable
+    bool m_listed = false;         // in m_rigs->m_live
+    std::vector<CameraExtension*> m_extensions;  // this update's extensions (storage reused)
 };
 
 }  // namespace sb
