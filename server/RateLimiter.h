@@ -2,7 +2,8 @@
 // Counts attempts per key (an account's e-mail, a client address) in a sliding
 // window and refuses the ones beyond the limit, telling when to try again.
 // One per guarded action, owned by the server; thread-safe. In memory: each server
-// process counts on its own.
+// process counts on its own (servers sharing PostgreSQL count in the database
+// instead: AttemptLimits.h).
 //
 // Memory is bounded whatever the traffic: only counted attempts make an entry (a
 // refused one is not counted), entries leave when their last attempt leaves the

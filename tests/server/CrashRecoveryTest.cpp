@@ -103,6 +103,7 @@ protected:
     }
     void TearDown() override {
         server.reset();
+        keepServerLogs(dir);
         fs::remove_all(dir);
     }
 

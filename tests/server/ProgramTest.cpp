@@ -27,7 +27,10 @@ std::string readAll(const fs::path& path) {
 class ProgramTest : public ::testing::Test {
 protected:
     void SetUp() override { dir = makeTempDir("sunbun-program"); }
-    void TearDown() override { fs::remove_all(dir); }
+    void TearDown() override {
+        keepServerLogs(dir);
+        fs::remove_all(dir);
+    }
     std::vector<std::string> serveArgs(int port) {
         return {"serve", "--listen", "127.0.0.1:" + std::to_string(port), "--data", (dir / "data").string(),
                 "--pbkdf2-iterations", "1000", "--log-file", (dir / "server.log").string()};

@@ -25,6 +25,25 @@ fs::path makeTempDir(const std::string& prefix) {
     return pattern;
 }
 
+void keepServerLogs(const fs::path& dir) {
+#ifdef SB_TEST_LOG_DIR
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = test ? std::string(test->test_suite_name()) + "." + test->name() : "outside-a-test";
+    for (char& c : name) {
+        if (c == '/') c = '_';
+    }
+    std::error_code ec;
+    fs::create_directories(SB_TEST_LOG_DIR, ec);
+    for (const auto& entry : fs::directory_iterator(dir, ec)) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".log") continue;
+        fs::copy_file(entry.path(), fs::path(SB_TEST_LOG_DIR) / (name + "." + entry.path().filename().string()),
+                      fs::copy_options::overwrite_existing, ec);
+    }
+#else
+    (void)dir;
+#endif
+}
+
 int freeLocalPort() {
     int s = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};

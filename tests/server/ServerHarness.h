@@ -59,6 +59,9 @@ struct Login {
 };
 
 std::filesystem::path makeTempDir(const std::string& prefix);
+// Copies the server log files ("*.log") of a test's folder to the build's kept-logs
+// folder before the folder goes, so the log search after the suites can read them.
+void keepServerLogs(const std::filesystem::path& dir);
 // A TCP port on 127.0.0.1 that was free a moment ago.
 int freeLocalPort();
 

@@ -51,7 +51,9 @@ protected:
     void TearDown() override {
         for (auto& s : servers) s.reset();
         accounts.reset();
-        if (!dir.empty()) fs::remove_all(dir);
+        if (dir.empty()) return;
+        keepServerLogs(dir);
+        fs::remove_all(dir);
     }
 
     Answer post(int server, const std::string& path, const httplib::Params& form) {

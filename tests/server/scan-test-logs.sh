@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# Searches the logs the test suites wrote for secrets: the fixtures' API keys,
+# passwords and signing keys, e-mail addresses, ID tokens, credentials in form fields
+# or JSON, and progress records or the day's progress (as JSON, or as Base64 of JSON,
+# which is decoded and searched the same way).
+#   scan-test-logs.sh CTEST_TEMPORARY_DIR KEPT_LOGS_DIR
+# What it reads:
+#   - the output of every test of this ctest run that finished before it (stdout and
+#     stderr, where the game's and the server's log lines go unless a test captures
+#     them in memory): ctest keeps it in CTEST_TEMPORARY_DIR/LastTest.log.tmp while it
+#     runs. Only the tests' output is read, not ctest's own lines (the command lines);
+#   - the log files of the sunbun-server programs the server tests ran, kept in
+#     KEPT_LOGS_DIR before the tests' folders are removed.
+# Not read: logs that tests capture in memory and never write out, and files other
+# suites write into folders of their own and remove.
+# ctest starts it last (lowest cost); it waits until every other test of the run has
+# finished, says what it read, and fails on any finding, naming file, line and kind.
+# The game's online-save steps log records by fixed lines ("json hasil save ",
+# "SAVE FILE = ", "STRING JSON TO SAVE ", "SUCCES GET DATA ", "LOADED DECODE DAILY = "):
+# the records on those lines are counted and shown, not failed; credentials on them are.
+set -uo pipefail
+
+temporary=${1:?usage: scan-test-logs.sh CTEST_TEMPORARY_DIR KEPT_LOGS_DIR}
+kept=${2:?usage: scan-test-logs.sh CTEST_TEMPORARY_DIR KEPT_LOGS_DIR}
+ctest_log=$temporary/LastTest.log.tmp
+[ -f "$ctest_log" ] || ctest_log=$temporary/LastTest.log
+[ -f "$ctest_log" ] || { echo "no ctest output in $temporary: run this through ctest" >&2; exit 1; }
+
+finished() { grep -cE '^".*" end time:' "$ctest_log" || true; }
+total=$(sed -n 's|^[0-9]*/\([0-9]*\) Testing: .*|\1|p' "$ctest_log" | head -n 1)
+total=${total:-1}
+# Wait for the others (started before this one, or after it when ctest's recorded
+# costs put this one earlier).
+for _ in $(seq 3000); do
+    [ "$(finished)" -ge $((total - 1)) ] && break
+    sleep 0.5
+done
+done_tests=$(finished)
+if [ "$total" -le 1 ]; then
+    echo "no other test ran in this ctest run: nothing to search (run it with the suites)"
+    exit 77
+fi
+
+work=$(mktemp -d /tmp/sunbun-log-scan.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+stream=$work/lines  # FILE:LINE:TEXT of every line read
+awk -v f="$ctest_log" '
+    /^<end of output>$/ { inside = 0 }
+    inside == 2 { print f ":" NR ":" $0 }
+    inside == 1 { inside = 2 }          # the dashes under "Output:"
+    /^Output:$/ { inside = 1 }
+' "$ctest_log" > "$stream"
+output_lines=$(wc -l < "$stream")
+kept_files=0
+if [ -d "$kept" ]; then
+    while IFS= read -r -d '' file; do
+        awk -v f="$file" '{ print f ":" NR ":" $0 }' "$file" >> "$stream"
+        kept_files=$((kept_files + 1))
+    done < <(find "$kept" -type f -name '*.log' -print0 | sort -z)
+fi
+echo "read the output of $done_tests of the other $((total - 1)) tests of this run ($output_lines lines) in $ctest_log"
+echo "read $kept_files server log files kept in $kept ($(($(wc -l < "$stream") - output_lines)) lines)"
+
+record_lines='^[^:]*:[0-9]+:\[info\] (json hasil save |SAVE FILE = |STRING JSON TO SAVE |SUCCES GET DATA |LOADED DECODE DAILY = )'
+grep -E "$record_lines" "$stream" > "$work/record-lines" || true
+grep -vE "$record_lines" "$stream" > "$work/other-lines" || true
+
+# kind|extended regular expression; credentials are searched on every line, records
+# on every line but the game's record lines.
+credentials=(
+    'the server tests'"'"' API key|k3yForTestsOnly0123456789'
+    'the game tests'"'"' API key|KEYk{40,}'
+    'a fixture password|password-123|password-for-tests-1|correct-horse|wrong-horse|not-the-password'
+    'a fixture token-signing key|test-secret-0123456789|crash-test-secret|several-servers-secret'
+    'an e-mail address|[A-Za-z0-9._%+-]+@[A-Za-z0-9-]+(\.[A-Za-z0-9-]+)*\.[A-Za-z]{2,}'
+    'an ID token (JWT)|eyJ[A-Za-z0-9_-]{8,}\.eyJ[A-Za-z0-9_-]{8,}\.[A-Za-z0-9_-]{16,}'
+    'a credential form field|(api_key|user_key|tokens|access_token|id_token|password)=[^&*[:space:]]{4,}'
+    'a credential in JSON|"(api_key|user_key|access_token|id_token|tokens|password)" *: *"[^"*]{4,}"'
+)
+records=(
+    'a record form field|save_data=[^&*[:space:]]{4,}'
+    'a progress record (JSON)|"(UserCharacter|UserPowerups|AchivementUser)" *:'
+    'the day'"'"'s progress (JSON)|"(distanceOneRun|scanDailyToolsnSide)" *:'
+)
+
+found=0
+search() {  # lines-file kind|regex ...
+    local lines=$1 entry kind regex hit
+    shift
+    for entry in "$@"; do
+        kind=${entry%%|*}
+        regex=${entry#*|}
+        while IFS= read -r hit; do
+            echo "FOUND $kind in ${hit%:*} line ${hit##*:}$([ "$lines" = "${lines%decoded-*}" ] || echo ' (in Base64)')" >&2
+            found=$((found + 1))
+        done < <(grep -E -- "$regex" "$lines" | cut -d: -f1,2)
+    done
+}
+search "$stream" "${credentials[@]}"
+search "$work/other-lines" "${records[@]}"
+
+# Base64 of JSON (records, login data, replies) is decoded and searched the same way.
+decoded() {  # lines-file -> FILE:LINE:decoded text, one line per Base64 run
+    awk '{
+        where = $0; sub(/:.*/, "", where); rest = substr($0, length(where) + 2)
+        line = rest; sub(/:.*/, "", line); text = substr(rest, length(line) + 2)
+        while (match(text, /eyJ[A-Za-z0-9+\/]+=*/)) {  # (no {m,n}: mawk has none)
+            if (RLENGTH >= 20) print where ":" line ":" substr(text, RSTART, RLENGTH)
+            text = substr(text, RSTART + RLENGTH)
+        }
+    }' "$1" | while IFS= read -r hit; do
+        local where=${hit%:*} run=${hit##*:}
+        while [ $((${#run} % 4)) -ne 0 ]; do run+="="; done
+        printf '%s:%s\n' "$where" "$(printf '%s' "$run" | base64 -d 2>/dev/null | tr '\n' ' ')"
+    done
+}
+decoded "$stream" > "$work/decoded-all"
+decoded "$work/other-lines" > "$work/decoded-other"
+search "$work/decoded-all" "${credentials[@]}"
+search "$work/decoded-other" "${records[@]}"
+
+if [ -s "$work/record-lines" ]; then
+    echo "the game's record log lines (records on them not failed):"
+    sed -E 's/^[^:]*:[0-9]+:\[info\] //; s/^(json hasil save |SAVE FILE = |STRING JSON TO SAVE |SUCCES GET DATA |LOADED DECODE DAILY = ).*/\1/' \
+        "$work/record-lines" | sort | uniq -c | sed 's/^/  /'
+fi
+if [ "$found" -gt 0 ]; then
+    echo "$found findings: the lines named above hold secrets or records" >&2
+    exit 1
+fi
+echo "no secrets, e-mail addresses or records found"
