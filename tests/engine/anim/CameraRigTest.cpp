@@ -120,6 +120,50 @@ TEST_F(Rigs, HighestPriorityWinsTiesGoToTheLastEnabled) {
     expectVecNear(camPos(), {2, 0, 0});
 }
 
+// Rigs announce themselves to the brain; these are the ways one comes and goes.
+TEST_F(Rigs, ARigCountsFromItsEnableUntilItsDisableOrDestroy) {
+    auto* base = rig("Base", 10, {1, 0, 0});
+    auto* holder = w.createObject("Holder");
+    holder->setActive(false);
+    auto* late = w.createObject("Late", holder)->addComponent<sb::VirtualCamera>();
+    late->setPriority(20);
+    w.frame(0.02);
+    EXPECT_EQ(brain->liveCamera(), base) << "a rig under an inactive parent is not a candidate";
+    holder->setActive(true);
+    w.frame(0.02);
+    EXPECT_EQ(brain->liveCamera(), late) << "activated later";
+    w.destroy(late);
+    w.frame(0.02);  // the destroy happens at the end of this frame
+    w.frame(0.02);
+    EXPECT_EQ(brain->liveCamera(), base) << "the destroyed rig is gone from the brain";
+    auto* top = rig("Top", 30, {3, 0, 0});
+    w.frame(0.02);
+    EXPECT_EQ(brain->liveCamera(), top);
+    w.destroy(&top->gameObject());
+    w.frame(0.02);
+    w.frame(0.02);
+    EXPECT_EQ(brain->liveCamera(), base) << "its object destroyed";
+}
+
+// An extension that switches another rig off while the brain is updating the rigs.
+class SwitchOff : public sb::CameraExtension {
+    SB_COMPONENT(SwitchOff)
+public:
+    sb::VirtualCamera* other = nullptr;
+    void postPipelineStageCallback(sb::VirtualCamera&, sb::CameraStage stage, sb::CameraState&, float) override {
+        if (stage == sb::CameraStage::Finalize && other) other->setEnabled(false);
+    }
+};
+
+TEST_F(Rigs, ARigSwitchedOffDuringTheBrainsUpdateIsNotLive) {
+    auto* first = rig("First", 10, {1, 0, 0});
+    auto* second = rig("Second", 20, {2, 0, 0});
+    first->gameObject().addComponent<SwitchOff>()->other = second;
+    w.frame(0.02);
+    EXPECT_EQ(brain->liveCamera(), first);
+    expectVecNear(camPos(), {1, 0, 0});
+}
+
 TEST_F(Rigs, SwitchBlendsOverTheBlendTime) {
     brain->setDefaultBlend(1);
     auto* a = rig("A", 10, {0, 0, 0});
