@@ -104,6 +104,9 @@ struct TouchPair {
 struct PhysicsWorld::Impl {
     explicit Impl(PhysicsWorld& o) : owner(o) {
         world.setForceUpdateAllAabbs(false);  // moved static parts are updated one by one
+        // New pairs are looked for once per step over the moved set, not at every moved
+        // box: a query's sync (raycast) moves every piece again and needs no pairs.
+        broadphase.m_deferedcollide = true;
         world.getPairCache()->setOverlapFilterCallback(&filter);
         gCompoundChildShapePairCallback = childPairFilter;
         gCompoundCompoundChildShapePairCallback = childPairFilter;
