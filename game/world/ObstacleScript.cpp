@@ -10,6 +10,7 @@
 #include "game/app/_Assetbundle.h"
 #include "game/core/ReMessageCenter.h"
 #include "game/core/ReNotificationCenter.h"
+#include "game/run/NewGameManager.h"
 #include "game/world/PlayerMove.h"
 
 namespace game {
@@ -18,8 +19,17 @@ void ObstacleScript::awake() {
     if (obstacleDestroyVersion && obstacleDestroyVersion->activeSelf()) obstacleDestroyVersion->setActive(false);
 }
 
+namespace {
+// The run manager knows the character; a scene walk is the fallback (pieces start by
+// the dozen, and each walk visits every object of every piece).
+PlayerMove* findCharacter(const sb::World& w) {
+    if (NewGameManager::instance && NewGameManager::instance->player) return NewGameManager::instance->player.get();
+    return w.findObjectOfType<PlayerMove>();
+}
+}  // namespace
+
 void ObstacleScript::start() {
-    if (auto* move = world().findObjectOfType<PlayerMove>()) player = &move->gameObject();
+    if (auto* move = findCharacter(world())) player = &move->gameObject();
 }
 
 void ObstacleScript::onEnable() {
@@ -75,6 +85,9 @@ void ObstacleScript::onTriggerEnter(sb::Collider& other) {
 
 void ObstacleScript::ChangeToSunbun(const void*) {
     _Assetbundle* hub = _Assetbundle::Instance.get();
+    // Obstacles of the first pieces may start before the character is made.
+    if (!player)
+        if (auto* move = findCharacter(world())) player = &move->gameObject();
     if (!hub || !player || m_turningIntoSnack) return;
     if (glm::distance(player->transform().position(), transform().position()) > kSnackDistance) return;
 

@@ -113,13 +113,14 @@ TEST_F(ObstacleTest, TheCharacterBreaksWhatItHitsUnlessTheHitEndsTheRun) {
     const struct {
         const char* name;
         float health;
-        bool destroying;
-        bool breaks;
+        bool destroying, pushing;
+        bool breaks, pushed;
         float force;
     } cases[] = {
-        {"a hit with health left", 100, false, true, ObstacleScript::kHitForce},
-        {"the last hit", 10, false, false, 0},
-        {"a destroying gadget", 100, true, true, ObstacleScript::kToolsForce},
+        {"a hit with health left", 100, false, false, true, false, ObstacleScript::kHitForce},
+        {"the last hit", 10, false, false, false, false, 0},
+        {"a destroying gadget", 100, true, false, true, false, ObstacleScript::kToolsForce},
+        {"the pushing mitt", 100, false, true, false, true, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -127,9 +128,11 @@ TEST_F(ObstacleTest, TheCharacterBreaksWhatItHitsUnlessTheHitEndsTheRun) {
         player->rigidbody->setUseGravity(false);
         player->UpdateHealthPoint({c.health, 100});
         player->invincibleDestroy = c.destroying;
+        player->pillowTouch = c.pushing;
         Rock r = rock("Rock", {0, 1, 0});
         frames(1);  // the trigger volumes meet
         EXPECT_EQ(!r.whole(), c.breaks);
+        EXPECT_EQ(r.script->getForceFromPlayer, c.pushed);
         frames(1);
         if (c.breaks) {
             for (float v : outward(r)) EXPECT_NEAR(v, burstSpeed(c.force), 1e-3);
@@ -180,7 +183,6 @@ TEST_F(ObstacleTest, APushedObstacleBreaksItselfAndWhatItRunsInto) {
 TEST_F(ObstacleTest, OnlyShownObstaclesWithinSixtyUnitsTurnIntoSnacks) {
     ContentFixture content(world, {{"YellowCoin", R"({"name": "YellowCoin", "tag": "Coin"})"}});
     ASSERT_TRUE(content.ok);
-    character()->rigidbody->setUseGravity(false);  // stays at the origin
     sb::GameObject* piece = world.createObject("Piece");
     sb::GameObject* hidden = world.createObject("Layout1", piece);
     const struct {
@@ -199,6 +201,8 @@ TEST_F(ObstacleTest, OnlyShownObstaclesWithinSixtyUnitsTurnIntoSnacks) {
     std::vector<Rock> rocks;
     for (const auto& c : cases) rocks.push_back(rock(c.name, c.at, true, c.parent));
     hidden->setActive(false);
+    frames(1);  // the obstacles start before the character is made, as on the first pieces
+    character()->rigidbody->setUseGravity(false);  // stays at the origin
 
     _Assetbundle* hub = content.hub;
     _Assetbundle::Instance.reset();
