@@ -218,8 +218,11 @@ Cameras cameras(sb::World& w) {
     sb::GameObject* flyCamera = object(w, "flyCamera", {0, 0, 0}, {}, c.parentFly);
     rig(*flyCamera, kTakeOffPriority);
     auto* rise = flyCamera->addComponent<sb::AnimationPlayer>();
-    sb::AnimationClip takeOff = path("TakeOff", float(kTakeOffViewSeconds), {{0, 0, 0}, {0, 1.5f, -1}, {0, 9, -4}});
-    takeOff.curves.push_back(curve("", "localEulerAngles.x", {{0, 0}, {2.5f, -4}, {float(kTakeOffViewSeconds), -32}}));
+    // The character shoots up to flying height within a few seconds: the view backs
+    // off, rises and looks up after it.
+    sb::AnimationClip takeOff = path("TakeOff", float(kTakeOffViewSeconds), {{0, 0, 0}, {0, 2, -2.5f}, {0, 4.5f, -4.5f}, {0, 7, -6}});
+    takeOff.curves.push_back(
+        curve("", "localEulerAngles.x", {{0, 0}, {1.5f, -18}, {3, -30}, {float(kTakeOffViewSeconds), -30}}));
     rise->addClip(std::move(takeOff));
     rise->setDefaultClip("TakeOff");
     flyCamera->setActive(false);
