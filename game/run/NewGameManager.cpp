@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string_view>
 
 #include "engine/core/Log.h"
@@ -33,6 +34,16 @@ constexpr double kSlowDownCallSeconds = 6.0;
 constexpr double kTakeOffCameraSeconds = 4.5;  // the take-off timeline plays before the fade
 constexpr double kFlyFadeSeconds = 1.5;        // each half of a fly fade
 constexpr float kFlyCooldownSeconds = 20.0f;   // the fly button rests this long after a landing
+
+// The hub's best score of an area (0..2); none for another area or no records.
+std::optional<std::int32_t> storedBestScore(int area) {
+    if (!_Assetbundle::Instance || !_Assetbundle::Instance->playerData.AchivementUser) return std::nullopt;
+    const auto& records = *_Assetbundle::Instance->playerData.AchivementUser;
+    if (area == 0) return records.highestScorePre;
+    if (area == 1) return records.highestScoreFuture;
+    if (area == 2) return records.highestScoreNow;
+    return std::nullopt;
+}
 
 // The ListCharacterEnum name of a character id; empty outside the enumeration.
 std::string_view characterName(int id) {
@@ -527,6 +538,10 @@ sb::Routine NewGameManager::handOverResult() {
     sb::Log::info("sunbun biasa " + std::to_string(p_coins));
     finalData.areaid = selectionDetail.selectionArea;
     finalData.totalScore = static_cast<std::int32_t>(UpdateTotalScore(distancePlayer, p_coins));
+    // The hub's records change only on the result screen, so this is the area's best
+    // from before the run: the result screen's badge marks a real new best.
+    const std::optional<std::int32_t> best = storedBestScore(finalData.areaid);
+    finalData.isNewHighscore = best && finalData.totalScore > *best;
     finalData.totalDistance = distancePlayer;
     finalData.characterId = selectionDetail.character_Id;
     finalData.totalSunbun = p_coins;
