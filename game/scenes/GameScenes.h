@@ -1,6 +1,6 @@
 #pragma once
 // The game's scenes, built by code: boot (0), main menu (1, "MainMenu"), the run (2,
-// "MainGameScene"). The program
+// "MainGameScene") and the result screen ("Results"). The program
 // calls registerScenes once with what the scenes need from the configuration; each
 // builder (one file per scene) makes the scene's objects with the UiKit and sets the
 // references and values the scene's components read.
@@ -39,6 +39,13 @@ inline constexpr std::string_view kRunSceneName = "MainGameScene";
 // cameras and rigs, the intro and take-off timelines, the fade, the light and the
 // era's look. Its render resources are read from the data folder.
 void buildRunScene(sb::World& world, const GameContext& context);
+
+// The result screen (ResultsScene.cpp): the counted score, the new-best badge, the
+// run's snacks, golden snacks and distance, the continue button and the fade. Loaded
+// by name; its build index follows those of the boot, menu, run and scanner.
+inline constexpr std::string_view kResultsSceneName = "Results";
+inline constexpr int kResultsSceneIndex = 4;
+void buildResultsScene(sb::World& world);
 
 // The loadout `sunbun --start-run` hands to the run, from the flags' texts: the era
 // (0..2), the character (ListCharacterEnum value 0..5) and up to three different

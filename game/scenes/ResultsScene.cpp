@@ -1,0 +1,140 @@
+// The result screen ("Results"): a sunny card with the score counting up, the
+// new-best badge, the snacks, golden snacks and distance of the run, one big
+// continue button, the counting sound and the fade to the menu. The ResultManager
+// on "Results" reads the run's result and does the rest.
+//
+// Paths the tests and scripts use: "Results" (ResultManager, the counting sound),
+// "Canvas/Card/Score", "Canvas/Card/NewBest", "Canvas/Card/Snacks/Count",
+// "Canvas/Card/Golden/Count", "Canvas/Card/Distance", "Canvas/ContinueButton",
+// "FadeCanvas" (the fade player, hidden until the continue button shows it).
+#include "engine/anim/AnimationPlayer.h"
+#include "engine/audio/AudioResources.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
+#include "engine/ui/UiKit.h"
+#include "engine/ui/UiLabel.h"
+#include "engine/ui/UiSprite.h"
+#include "game/run/ResultManager.h"
+#include "game/scenes/GameScenes.h"
+
+namespace game {
+
+// The fade picture of the result screen: the fade clip calls "SetAlpha" on it.
+class ResultsFade : public sb::Component {
+    SB_COMPONENT(ResultsFade)
+public:
+    static void describe(sb::TypeBuilder<ResultsFade>& t) { t.operation("SetAlpha", &ResultsFade::setAlpha); }
+    void setAlpha(float alpha) {
+        if (auto* sprite = getComponent<sb::UiSprite>()) sprite->color.a = alpha;
+    }
+};
+
+namespace {
+
+using sb::UiAnchor;
+using sb::UiNode;
+using sb::UiText;
+using sb::UiTone;
+
+constexpr glm::vec4 kSun{1.0f, 0.84f, 0.22f, 1};
+constexpr glm::vec4 kHill{0.42f, 0.80f, 0.34f, 1};
+constexpr glm::vec4 kFarHill{0.30f, 0.68f, 0.30f, 1};
+constexpr glm::vec4 kCaption{0.95f, 0.55f, 0.10f, 1};
+constexpr glm::vec4 kBadge{0.93f, 0.26f, 0.42f, 1};
+constexpr glm::vec4 kSnack{1.0f, 0.70f, 0.16f, 1};
+constexpr glm::vec4 kSnackCrust{0.80f, 0.42f, 0.10f, 1};
+constexpr glm::vec4 kGold{1.0f, 0.86f, 0.18f, 1};
+constexpr glm::vec4 kGoldRim{0.86f, 0.62f, 0.05f, 1};
+constexpr glm::vec4 kShine{1.0f, 0.96f, 0.75f, 1};
+constexpr glm::vec4 kFade{1.0f, 0.98f, 0.92f, 1};
+constexpr float kFadeSeconds = 1.2f;
+constexpr const char* kCountingSound = "Sounds/Button";  // a short pop, repeated while the score counts
+
+void noTouch(const UiNode& n) { n.get<sb::UiSprite>()->raycastTarget = false; }
+
+// Scenery behind the card: a sun and two round hills.
+void scenery(const UiNode& canvas) {
+    noTouch(canvas.box("Sun", {260, 260}, kSun, {UiAnchor::TopRight, {-60, -60}}, 130));
+    noTouch(canvas.box("FarHill", {1100, 1100}, kFarHill, {UiAnchor::Bottom, {-460, -920}}, 550));
+    noTouch(canvas.box("Hill", {1500, 1500}, kHill, {UiAnchor::Bottom, {420, -1340}}, 750));
+}
+
+// A round snack (crust, filling, shine) in the given colours.
+void snack(const UiNode& parent, glm::vec4 rim, glm::vec4 fill, sb::UiPlace place) {
+    constexpr float size = 64;
+    UiNode icon = parent.box("Icon", {size, size}, rim, place, size / 2);
+    noTouch(icon);
+    noTouch(icon.box("Filling", {size * 0.8f, size * 0.8f}, fill, {}, size * 0.4f));
+    noTouch(icon.box("Shine", {size * 0.3f, size * 0.2f}, kShine, {UiAnchor::TopLeft, {size * 0.2f, size * 0.2f}},
+                     size * 0.1f));
+}
+
+// An icon and its count side by side; returns the count's label.
+sb::UiLabel* counter(const UiNode& card, const char* name, glm::vec4 rim, glm::vec4 fill, float x) {
+    UiNode box = card.box(name, {220, 80}, glm::vec4(0), {UiAnchor::Bottom, {x, 150}});
+    noTouch(box);
+    snack(box, rim, fill, {UiAnchor::Left, {0, 0}});
+    UiNode count = box.label("Count", "x0", UiText::Heading, {UiAnchor::Right, {0, 0}}, 140).textSize(52);
+    count.get<sb::UiLabel>()->alignment = sb::UiAlignment::Left;
+    return count.get<sb::UiLabel>();
+}
+
+}  // namespace
+
+void buildResultsScene(sb::World& w) {
+    sb::UiKit kit(w);
+    UiNode canvas = kit.canvas("Canvas");
+    canvas.backdrop("Background");
+    scenery(canvas);
+
+    UiNode card = canvas.panel("Card", {820, 540}, {UiAnchor::Center, {0, 50}});
+    card.label("Title", "GREAT RUN!", UiText::Title, {UiAnchor::Top, {0, 20}}, 760).textSize(88);
+    card.label("ScoreCaption", "SCORE", UiText::Heading, {UiAnchor::Top, {0, 150}}, 400).colour(kCaption);
+    UiNode score = card.label("Score", "0", UiText::Title, {UiAnchor::Top, {0, 200}}, 700).textSize(120);
+    UiNode badge = card.box("NewBest", {250, 86}, kBadge, {UiAnchor::TopRight, {-30, 150}}, 43);
+    noTouch(badge);
+    badge.label("Label", "NEW BEST!", UiText::Heading, {}, 240).textSize(40);
+    badge.object()->transform().setLocalEulerAngles({0, 0, -12});
+    badge.hide();
+    sb::UiLabel* snacks = counter(card, "Snacks", kSnackCrust, kSnack, -170);
+    sb::UiLabel* golden = counter(card, "Golden", kGoldRim, kGold, 170);
+    UiNode distance = card.label("Distance", "0.0 M", UiText::Heading, {UiAnchor::Bottom, {0, 60}}, 600);
+
+    // Wide and tall: the one thing to press on this screen.
+    UiNode resume = canvas.button("ContinueButton", "CONTINUE", {UiAnchor::Bottom, {0, 24}}, UiTone::Positive)
+                        .resize({460, 116})
+                        .corners(58)
+                        .textSize(56);
+
+    // The fade over everything: shown and played by the continue button.
+    UiNode fadeCanvas = kit.canvas("FadeCanvas", {1280, 720}, 10);
+    UiNode fadeBox = fadeCanvas.box("Fade", {8000, 8000}, {kFade.r, kFade.g, kFade.b, 0});
+    noTouch(fadeBox);
+    fadeBox.object()->addComponent<ResultsFade>();
+    auto* fade = fadeCanvas.object()->addComponent<sb::AnimationPlayer>();
+    fade->setPlayAutomatically(false);
+    fade->addClip({"FadeIn", kFadeSeconds, false, {{"Fade", "SetAlpha", {{0, 0}, {kFadeSeconds, 1}}}}, {}});
+    fadeCanvas.object()->setActive(false);
+
+    sb::GameObject* results = w.createObject("Results");
+    auto* sound = results->addComponent<sb::AudioSource>();
+    sound->setPlayOnAwake(false);
+    sound->setLoop(true);
+    if (auto clip = sb::audioResources(w).loadClip(kCountingSound))
+        sound->setClip(clip.value());
+    else
+        sb::Log::warning("Results: " + clip.error().message + "; the score counts up silently");
+
+    auto* manager = results->addComponent<ResultManager>();
+    manager->t_TotalScore = score.get<sb::UiLabel>();
+    manager->o_NewHighscore = badge.object();
+    manager->panelTransisiton = fade;
+    manager->sfx_Source = sound;
+    manager->t_Sunbun = snacks;
+    manager->t_GoldSunbun = golden;
+    manager->t_Distance = distance.get<sb::UiLabel>();
+    resume.onClick(*results, "MoveMainMenu");
+}
+
+}  // namespace game
