@@ -75,7 +75,8 @@ void CoinScript::ToolsEventTrigger(const void*, const ListToolsEnum& tool) {
 }
 
 void CoinScript::ActivatedMagnetMode(sb::GameObject* target) {
-    if (magnetMode) return;
+    // No target is no magnet: the snack stays free for the next one.
+    if (magnetMode || !target) return;
     targetMove = target;
     magnetMode = true;
 }

@@ -67,7 +67,8 @@ public:
     // The pickup's value: 1, golden 10, each doubled while a doubling gadget acts.
     static SunbunItem itemFor(SunbunType type, bool twinDrop);
 
-    // Called by name by magnets with the object to fly to; the first magnet keeps it.
+    // Called by name by magnets with the object to fly to (an sb::GameObject*); the
+    // first magnet keeps the snack.
     void ActivatedMagnetMode(sb::GameObject* target);
     // "EVENT_TOOLS": None ends doubling, TwinDrop and CopyPane start it.
     void ToolsEventTrigger(const void* sender, const ListToolsEnum& tool);

@@ -10,7 +10,7 @@ void MagnetDetector::awake() { parentTransform = gameObject().parent(); }
 
 void MagnetDetector::onTriggerEnter(sb::Collider& other) {
     sb::GameObject& snack = other.gameObject();
-    if (!snack.compareTag("Sunbun") && !snack.compareTag("Coin")) return;
+    if (!parentTransform || (!snack.compareTag("Sunbun") && !snack.compareTag("Coin"))) return;
     snack.sendMessage("ActivatedMagnetMode", std::any(parentTransform.get()));
 }
 

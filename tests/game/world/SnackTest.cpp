@@ -242,11 +242,14 @@ TEST_F(SnackTest, TheCharactersMagnetPullsSnacksAndASnackKeepsItsFirstMagnet) {
     }
 }
 
-TEST_F(SnackTest, ASnackWhoseMagnetIsGoneStopsWhereItIs) {
+TEST_F(SnackTest, AMagnetWithoutATargetLeavesTheSnackFreeAndAGoneTargetStopsIt) {
     CoinScript* coin = snack({0, 1, 20});
+    coin->ActivatedMagnetMode(nullptr);
+    EXPECT_FALSE(coin->magnetMode) << "free for the next magnet";
     sb::GameObject* target = world.createObject("Target");
     target->transform().setPosition({0, 1, 0});
     coin->ActivatedMagnetMode(target);
+    EXPECT_EQ(coin->targetMove.get(), target);
     frames(3);
     world.destroy(target);
     frames(1);
