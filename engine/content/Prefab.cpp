@@ -31,6 +31,9 @@ Result<Json> parseText(std::string_view text, const std::string& source) {
     } catch (const Json::parse_error& e) {
         // e.byte is one past the offending character.
         return Error{source + ": JSON syntax error at " + lineColumn(text, e.byte > 0 ? e.byte - 1 : 0)};
+    } catch (const Json::exception&) {
+        // A number too large for a double: the parser gives no position for it.
+        return Error{source + ": a number too large to read; write it within the range of a double"};
     }
 }
 

@@ -1,6 +1,7 @@
 #include "engine/core/Reflection.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -174,6 +175,33 @@ struct Packed::Parser {
         }
     }
 
+    // Well-formed UTF-8 (no overlong forms, surrogates or code points past U+10FFFF).
+    static bool validUtf8(const unsigned char* p, size_t n) {
+        const unsigned char* end = p + n;
+        while (p < end) {
+            const unsigned char b = *p;
+            if (b < 0x80) {
+                ++p;
+                continue;
+            }
+            int more;
+            uint32_t cp;
+            if (b >= 0xc2 && b <= 0xdf) more = 1, cp = b & 0x1f;
+            else if (b >= 0xe0 && b <= 0xef) more = 2, cp = b & 0x0f;
+            else if (b >= 0xf0 && b <= 0xf4) more = 3, cp = b & 0x07;
+            else return false;
+            if (end - p <= more) return false;
+            for (int i = 1; i <= more; ++i) {
+                if ((p[i] & 0xc0) != 0x80) return false;
+                cp = (cp << 6) | (p[i] & 0x3f);
+            }
+            if ((more == 2 && (cp < 0x800 || (cp >= 0xd800 && cp <= 0xdfff))) || (more == 3 && (cp < 0x10000 || cp > 0x10ffff)))
+                return false;
+            p += more + 1;
+        }
+        return true;
+    }
+
     // Checks the value at p and everything inside it against [p, end), numbering the
     // containers in the order they start and noting where each ends. One past the
     // value, or nullptr when it does not fit, nests too deep or holds an unknown format.
@@ -201,8 +229,13 @@ struct Packed::Parser {
             const unsigned char* payload = p + v.m_head;
             switch (v.m_kind) {
             case Kind::String:
-                if (static_cast<size_t>(end - payload) < v.m_count) return nullptr;
+                // Text the JSON form could not hold (not UTF-8) is damage too.
+                if (static_cast<size_t>(end - payload) < v.m_count || !validUtf8(payload, v.m_count)) return nullptr;
                 p = payload + v.m_count;
+                break;
+            case Kind::Float:
+                if (!std::isfinite(v.m_float)) return nullptr;  // JSON has no infinities or NaN
+                p = payload;
                 break;
             case Kind::Array:
             case Kind::Map: {

@@ -114,6 +114,11 @@ TEST(Prefab, ADamagedCompactFormIsRefusedAndSyntaxErrorsStopTheTool) {
     std::string unknownFormat = compact;
     unknownFormat[compact.find("PLY_Test") - 1] = '\xc1';  // the root's name becomes an unused format byte
     damaged.push_back(unknownFormat);
+    std::string notUtf8 = compact;
+    notUtf8[compact.find("PLY_Test")] = '\xff';  // text the JSON form could not hold
+    damaged.push_back(notUtf8);
+    std::string infinite = std::string(kCompactPrefabMagic) + "\x81\xa4name\xcb\x7f\xf0" + std::string(6, '\0');
+    damaged.push_back(infinite);  // a float64 infinity: JSON has none
     for (const std::string& bytes : damaged) {
         auto built = readPrefab(bytes, "pack:runner.prefab");
         auto name = prefabName(bytes, "pack:runner.prefab");
@@ -126,6 +131,11 @@ TEST(Prefab, ADamagedCompactFormIsRefusedAndSyntaxErrorsStopTheTool) {
     auto bad = compactPrefab("{\"name\": \"A\",\n  oops}", "a.prefab");
     ASSERT_FALSE(bad);
     EXPECT_THAT(bad.error().message, HasSubstr("a.prefab: JSON syntax error at line 2, column 3"));
+    // A number beyond a double is refused, not thrown.
+    for (auto result : {readPrefab("{\"name\": \"A\", \"layer\": 5E555}", "big.prefab").error(),
+                        prefabName("{\"name\": 5E555}", "big.prefab").error(),
+                        compactPrefab("[5E555]", "big.prefab").error()})
+        EXPECT_THAT(result.message, HasSubstr("big.prefab: a number too large to read"));
 }
 
 TEST(Prefab, ReferencesLeavingTheTreeAreWrittenNull) {
