@@ -72,7 +72,7 @@ void snack(const UiNode& parent, glm::vec4 rim, glm::vec4 fill, sb::UiPlace plac
 
 // An icon and its count side by side; returns the count's label.
 sb::UiLabel* counter(const UiNode& card, const char* name, glm::vec4 rim, glm::vec4 fill, float x) {
-    UiNode box = card.box(name, {220, 80}, glm::vec4(0), {UiAnchor::Bottom, {x, 150}});
+    UiNode box = card.box(name, {220, 80}, glm::vec4(0), {UiAnchor::Bottom, {x, 100}});
     noTouch(box);
     snack(box, rim, fill, {UiAnchor::Left, {0, 0}});
     UiNode count = box.label("Count", "x0", UiText::Heading, {UiAnchor::Right, {0, 0}}, 140).textSize(52);
@@ -88,23 +88,23 @@ void buildResultsScene(sb::World& w) {
     canvas.backdrop("Background");
     scenery(canvas);
 
-    UiNode card = canvas.panel("Card", {820, 540}, {UiAnchor::Center, {0, 50}});
-    card.label("Title", "GREAT RUN!", UiText::Title, {UiAnchor::Top, {0, 20}}, 760).textSize(88);
-    card.label("ScoreCaption", "SCORE", UiText::Heading, {UiAnchor::Top, {0, 150}}, 400).colour(kCaption);
-    UiNode score = card.label("Score", "0", UiText::Title, {UiAnchor::Top, {0, 200}}, 700).textSize(120);
-    UiNode badge = card.box("NewBest", {250, 86}, kBadge, {UiAnchor::TopRight, {-30, 150}}, 43);
+    UiNode card = canvas.panel("Card", {820, 560}, {UiAnchor::Top, {0, 20}});
+    card.label("Title", "GREAT RUN!", UiText::Title, {UiAnchor::Top, {0, 14}}, 760).textSize(84);
+    card.label("ScoreCaption", "SCORE", UiText::Heading, {UiAnchor::Top, {0, 134}}, 400).colour(kCaption);
+    UiNode score = card.label("Score", "0", UiText::Title, {UiAnchor::Top, {0, 186}}, 700).textSize(116);
+    UiNode badge = card.box("NewBest", {250, 86}, kBadge, {UiAnchor::TopRight, {-30, 170}}, 43);
     noTouch(badge);
     badge.label("Label", "NEW BEST!", UiText::Heading, {}, 240).textSize(40);
     badge.object()->transform().setLocalEulerAngles({0, 0, -12});
     badge.hide();
     sb::UiLabel* snacks = counter(card, "Snacks", kSnackCrust, kSnack, -170);
     sb::UiLabel* golden = counter(card, "Golden", kGoldRim, kGold, 170);
-    UiNode distance = card.label("Distance", "0.0 M", UiText::Heading, {UiAnchor::Bottom, {0, 60}}, 600);
+    UiNode distance = card.label("Distance", "0.0 M", UiText::Heading, {UiAnchor::Bottom, {0, 34}}, 600);
 
     // Wide and tall: the one thing to press on this screen.
-    UiNode resume = canvas.button("ContinueButton", "CONTINUE", {UiAnchor::Bottom, {0, 24}}, UiTone::Positive)
-                        .resize({460, 116})
-                        .corners(58)
+    UiNode resume = canvas.button("ContinueButton", "CONTINUE", {UiAnchor::Bottom, {0, 14}}, UiTone::Positive)
+                        .resize({460, 110})
+                        .corners(55)
                         .textSize(56);
 
     // The fade over everything: shown and played by the continue button.
