@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -72,6 +73,7 @@ protected:
                 posts.push_back(fields);
                 if (auto it = failing.find(cid); it != failing.end()) failure = it->second;
             }
+            if (cid == "20004") std::this_thread::sleep_for(std::chrono::milliseconds(uploadDelayMs.load()));
             if (failure) {
                 res.status = failure;
                 res.set_content(R"({"code":)" + std::to_string(failure) + R"(,"message":"chosen failure"})",
@@ -207,6 +209,7 @@ protected:
     std::mutex mutex;
     std::vector<std::map<std::string, std::string>> posts;  // every post the relay saw
     std::map<std::string, int> failing;                      // cid -> status the relay answers instead
+    std::atomic<int> uploadDelayMs{0};                       // the relay holds each 20004 this long
     fs::path root;
     sb::LogCapture log;
     std::unique_ptr<sb::World> world;
@@ -389,6 +392,23 @@ TEST_F(ResultsScreen, WithoutADaysRecordTheRunStillCountsForTheLifetimeRecords) 
     EXPECT_FALSE(hub->missionDetail);
     EXPECT_EQ(hub->playerData.AchivementUser->totalDistancePre, 80);
     EXPECT_EQ(hub->playerData.AchivementUser->totalSunPre, 7);
+}
+
+TEST_F(ResultsScreen, AnAnswerArrivingAfterTheScreenIsLeftIsNotApplied) {
+    uploadDelayMs = 300;
+    const std::string player = game::toJson(hub->playerData);
+    ASSERT_NE(showResults(run(0, 120.5f, 6000)), nullptr);
+    ASSERT_TRUE(runUntil([&] { return postsOf("20004").size() == 1; }));
+    ASSERT_TRUE(world->loadScene("MainMenu"));
+    frames(1);
+    ASSERT_EQ(world->activeScene().name(), "MainMenu");
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));  // the server has answered by now
+    idle();
+    EXPECT_EQ(game::toJson(hub->playerData), player);
+    EXPECT_EQ(hub->missionDetail->distanceOneRun, 0);
+    EXPECT_TRUE(postsOf("70002").empty());
+    EXPECT_TRUE(postsOf("20008").empty());
+    EXPECT_EQ(count(kOpened) + count(kNotEarned), 0u);
 }
 
 TEST_F(ResultsScreen, AnUnreadableResultUploadsNothing) {
