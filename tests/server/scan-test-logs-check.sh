@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The log search itself: on a small ctest record and a kept server log it passes clean
-# lines (masked credentials, the game's record lines, command lines) and finds each
-# kind of secret, in plain text and inside Base64.
+# lines (masked credentials, the game's record lines, command lines), finds each kind
+# of secret, in plain text and inside Base64, and skips when no test finished before it.
 set -uo pipefail
 scan=$(dirname "$0")/scan-test-logs.sh
 work=$(mktemp -d /tmp/sunbun-scan-check.XXXXXX)
@@ -77,6 +77,15 @@ record "[info] scene MainMenu"
 echo "[info] saved for kid@example.com" >> "$work/kept/Suite.Test.server.log"
 if bash "$scan" "$work/tmp" "$work/kept" >/dev/null 2>&1; then
     echo "FAIL: an e-mail address in a kept server log was not found" >&2
+    failures=$((failures + 1))
+fi
+
+# Started before any other test finished: nothing to read, skipped rather than passed.
+printf 'Start testing: Dec 25 00:00 UTC\n1/1 Testing: test_logs_hold_no_secrets\n' > "$work/tmp/LastTest.log.tmp"
+bash "$scan" "$work/tmp" "$work/kept" >/dev/null 2>&1
+status=$?
+if [ "$status" != 77 ]; then
+    echo "FAIL: with no finished test the search answered $status, not 77 (skipped)" >&2
     failures=$((failures + 1))
 fi
 

@@ -13,8 +13,9 @@
 #     KEPT_LOGS_DIR before the tests' folders are removed.
 # Not read: logs that tests capture in memory and never write out, and files other
 # suites write into folders of their own and remove.
-# ctest starts it last (lowest cost); it waits until every other test of the run has
-# finished, says what it read, and fails on any finding, naming file, line and kind.
+# ctest starts it last, alone (lowest cost, run serially): it says what it read, and
+# fails on any finding, naming file, line and kind. (After a run in which it failed,
+# ctest starts it first; it then has nothing to read and is skipped.)
 # The game's online-save steps log records by fixed lines ("json hasil save ",
 # "SAVE FILE = ", "STRING JSON TO SAVE ", "SUCCES GET DATA ", "LOADED DECODE DAILY = "):
 # the records on those lines are counted and shown, not failed; credentials on them are.
@@ -26,18 +27,12 @@ ctest_log=$temporary/LastTest.log.tmp
 [ -f "$ctest_log" ] || ctest_log=$temporary/LastTest.log
 [ -f "$ctest_log" ] || { echo "no ctest output in $temporary: run this through ctest" >&2; exit 1; }
 
-finished() { grep -cE '^".*" end time:' "$ctest_log" || true; }
-total=$(sed -n 's|^[0-9]*/\([0-9]*\) Testing: .*|\1|p' "$ctest_log" | head -n 1)
-total=${total:-1}
-# Wait for the others (started before this one, or after it when ctest's recorded
-# costs put this one earlier).
-for _ in $(seq 3000); do
-    [ "$(finished)" -ge $((total - 1)) ] && break
-    sleep 0.5
-done
-done_tests=$(finished)
-if [ "$total" -le 1 ]; then
-    echo "no other test ran in this ctest run: nothing to search (run it with the suites)"
+# ctest closes each finished test's record with a '"NAME" end time:' line.
+done_tests=$(grep -cE '^".*" end time:' "$ctest_log" || true)
+if [ "$done_tests" -eq 0 ]; then
+    # Run alone, or first: ctest starts a test that failed in its last run before the rest.
+    echo "no other test of this ctest run has finished before this one: nothing to search" \
+         "(run it with the suites: it is started last)"
     exit 77
 fi
 
@@ -58,7 +53,7 @@ if [ -d "$kept" ]; then
         kept_files=$((kept_files + 1))
     done < <(find "$kept" -type f -name '*.log' -print0 | sort -z)
 fi
-echo "read the output of $done_tests of the other $((total - 1)) tests of this run ($output_lines lines) in $ctest_log"
+echo "read the output of the $done_tests tests of this run that finished before this one ($output_lines lines) in $ctest_log"
 echo "read $kept_files server log files kept in $kept ($(($(wc -l < "$stream") - output_lines)) lines)"
 
 record_lines='^[^:]*:[0-9]+:\[info\] (json hasil save |SAVE FILE = |STRING JSON TO SAVE |SUCCES GET DATA |LOADED DECODE DAILY = )'
