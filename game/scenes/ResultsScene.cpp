@@ -17,18 +17,9 @@
 #include "engine/ui/UiSprite.h"
 #include "game/run/ResultManager.h"
 #include "game/scenes/GameScenes.h"
+#include "game/scenes/ScreenFade.h"
 
 namespace game {
-
-// The fade picture of the result screen: the fade clip calls "SetAlpha" on it.
-class ResultsFade : public sb::Component {
-    SB_COMPONENT(ResultsFade)
-public:
-    static void describe(sb::TypeBuilder<ResultsFade>& t) { t.operation("SetAlpha", &ResultsFade::setAlpha); }
-    void setAlpha(float alpha) {
-        if (auto* sprite = getComponent<sb::UiSprite>()) sprite->color.a = alpha;
-    }
-};
 
 namespace {
 
@@ -47,7 +38,6 @@ constexpr glm::vec4 kSnackCrust{0.80f, 0.42f, 0.10f, 1};
 constexpr glm::vec4 kGold{1.0f, 0.86f, 0.18f, 1};
 constexpr glm::vec4 kGoldRim{0.86f, 0.62f, 0.05f, 1};
 constexpr glm::vec4 kShine{1.0f, 0.96f, 0.75f, 1};
-constexpr glm::vec4 kFade{1.0f, 0.98f, 0.92f, 1};
 constexpr float kFadeSeconds = 1.2f;
 constexpr const char* kCountingSound = "Sounds/Button";  // a short pop, repeated while the score counts
 
@@ -108,14 +98,8 @@ void buildResultsScene(sb::World& w) {
                         .textSize(56);
 
     // The fade over everything: shown and played by the continue button.
-    UiNode fadeCanvas = kit.canvas("FadeCanvas", {1280, 720}, 10);
-    UiNode fadeBox = fadeCanvas.box("Fade", {8000, 8000}, {kFade.r, kFade.g, kFade.b, 0});
-    noTouch(fadeBox);
-    fadeBox.object()->addComponent<ResultsFade>();
-    auto* fade = fadeCanvas.object()->addComponent<sb::AnimationPlayer>();
-    fade->setPlayAutomatically(false);
-    fade->addClip({"FadeIn", kFadeSeconds, false, {{"Fade", "SetAlpha", {{0, 0}, {kFadeSeconds, 1}}}}, {}});
-    fadeCanvas.object()->setActive(false);
+    sb::AnimationPlayer* fade = buildScreenFade(kit, kFadeSeconds, kFadeSeconds);
+    fade->gameObject().setActive(false);
 
     sb::GameObject* results = w.createObject("Results");
     auto* sound = results->addComponent<sb::AudioSource>();

@@ -42,6 +42,7 @@
 #include "game/run/TimelinerController.h"
 #include "game/run/UIManagerGame.h"
 #include "game/scenes/GameScenes.h"
+#include "game/scenes/ScreenFade.h"
 #include "engine/anim/Animator.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -61,16 +62,6 @@
 
 namespace game {
 
-// The screen fade's picture: the fade clips call "SetAlpha" on it with the curve's
-// value. It never takes touches, so a half-faded screen still plays.
-class ScreenFade : public sb::Component {
-    SB_COMPONENT(ScreenFade)
-public:
-    static void describe(sb::TypeBuilder<ScreenFade>& t) { t.operation("SetAlpha", &ScreenFade::setAlpha); }
-    void setAlpha(float alpha) {
-        if (auto* sprite = getComponent<sb::UiSprite>()) sprite->color.a = alpha;
-    }
-};
 
 namespace {
 
@@ -102,7 +93,6 @@ constexpr glm::vec4 kSnackShine{1.0f, 0.93f, 0.62f, 1};
 constexpr glm::vec4 kHeart{0.95f, 0.25f, 0.35f, 1};
 constexpr glm::vec4 kShade{0.05f, 0.08f, 0.22f, 0.45f};
 constexpr glm::vec4 kCooldown{0.05f, 0.08f, 0.22f, 0.62f};
-constexpr glm::vec4 kFade{1.0f, 0.98f, 0.92f, 1};
 
 // The component types the run's content (characters, pieces, effects) is made of.
 // Prefabs name their components by type, and a type is known only once the program
@@ -622,14 +612,7 @@ void buildRunScene(sb::World& w, const GameContext& context) {
     intro->cameraIntro = c.intro;
 
     // The fade above everything, clear until a clip plays.
-    UiNode fadeCanvas = kit.canvas("FadeCanvas", {1280, 720}, 10);
-    UiNode fadeBox = fadeCanvas.box("Fade", {8000, 8000}, {kFade.r, kFade.g, kFade.b, 0});
-    noTouch(fadeBox);
-    fadeBox.object()->addComponent<ScreenFade>();
-    auto* fade = fadeCanvas.object()->addComponent<sb::AnimationPlayer>();
-    fade->setPlayAutomatically(false);
-    fade->addClip({"FadeIn", 1.2f, false, {curve("Fade", "SetAlpha", {{0, 0}, {1.2f, 1}})}, {}});
-    fade->addClip({"Fadeout", 1.0f, false, {curve("Fade", "SetAlpha", {{0, 1}, {1.0f, 0}})}, {}});
+    sb::AnimationPlayer* fade = buildScreenFade(kit, 1.2f, 1.0f);
 
     manager->movingSpeed = kMovingSpeed;
     manager->maxSpeed = kMaxSpeed;

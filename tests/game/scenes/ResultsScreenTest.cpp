@@ -328,7 +328,9 @@ TEST_F(ResultsScreen, TheServersAnswerOpensTheNextAreaAndThenTheRecordIsSavedTwi
         EXPECT_EQ(count(kNotEarned) - notEarned, c.line == kNotEarned ? 1u : 0u);
         const auto all = postsOf("70002");
         ASSERT_EQ(all.size() - saves, c.line ? 1u : 2u);
-        if (!c.line) EXPECT_EQ(all[saves].at("save_data"), all[saves + 1].at("save_data")) << "both carry one record";
+        if (!c.line) {
+            EXPECT_EQ(all[saves].at("save_data"), all[saves + 1].at("save_data")) << "both carry one record";
+        }
         auto sent = game::EncodeData::DecodeBase64(all.back().at("save_data"));
         ASSERT_TRUE(sent);
         auto record = game::fromJson<game::PlayerData>(*sent);
@@ -438,7 +440,9 @@ TEST_F(ResultsScreen, TheScoreCountsUpOverTwoSecondsThenTheBadgeTellsANewBest) {
         std::vector<int> shown;
         for (int i = 0; i < 150; ++i) {  // 2.5 s
             shown.push_back(std::stoi(text("Canvas/Card/Score")));
-            if (i < 110) EXPECT_FALSE(find("Canvas/Card/NewBest")->activeSelf());
+            if (i < 110) {
+                EXPECT_FALSE(find("Canvas/Card/NewBest")->activeSelf());
+            }
             world->frame(kFrame);
         }
         EXPECT_EQ(shown.front(), 18) << "one frame (1/60 s) of the 2 s count from 0: 17.5, to even";
