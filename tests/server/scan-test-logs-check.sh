@@ -72,6 +72,27 @@ expect 1 "a progress record (JSON)" "[info] got $(b64 "$record_json")"
 expect 1 "the day's progress (JSON)" "[info] day $day_json"
 expect 1 "a credential in JSON" "[info] SUCCES GET DATA {\"code\":201,\"data\":\"$(b64 "$login_open")\"}"
 
+# Output with a NUL byte in it (not text to grep) is still searched.
+record "[info] before"
+{
+    head -n 5 "$work/tmp/LastTest.log.tmp"
+    printf '[info] raw \000 byte, then kid@example.com\n'
+    tail -n +6 "$work/tmp/LastTest.log.tmp"
+} > "$work/with-nul" && mv "$work/with-nul" "$work/tmp/LastTest.log.tmp"
+if bash "$scan" "$work/tmp" "$work/kept" >/dev/null 2>&1; then
+    echo "FAIL: an e-mail address after a NUL byte was not found" >&2
+    failures=$((failures + 1))
+fi
+
+# A fuzz replay's output (made-up credential-shaped texts) is not read.
+record "[info] first output"
+sed -i 's/^2\/3 Testing: second "quoted"$/2\/3 Testing: FuzzReplay.api_replies/; s/^\[info\] scene MainMenu$/[info] reply user_key=uk-fuzz-0123/' \
+    "$work/tmp/LastTest.log.tmp"
+if ! bash "$scan" "$work/tmp" "$work/kept" >/dev/null 2>&1; then
+    echo "FAIL: a fuzz replay's output was searched" >&2
+    failures=$((failures + 1))
+fi
+
 # A secret in a kept server log is found as well.
 record "[info] scene MainMenu"
 echo "[info] saved for kid@example.com" >> "$work/kept/Suite.Test.server.log"

@@ -11,8 +11,8 @@
 #     runs. Only the tests' output is read, not ctest's own lines (the command lines);
 #   - the log files of the sunbun-server programs the server tests ran, kept in
 #     KEPT_LOGS_DIR before the tests' folders are removed.
-# Not read: logs that tests capture in memory and never write out, and files other
-# suites write into folders of their own and remove.
+# Not read: logs that tests capture in memory and never write out, files other
+# suites write into folders of their own and remove, and the fuzz replays' output.
 # ctest starts it last, alone (lowest cost, run serially): it says what it read, and
 # fails on any finding, naming file, line and kind. (After a run in which it failed,
 # ctest starts it first; it then has nothing to read and is skipped.)
@@ -28,7 +28,7 @@ ctest_log=$temporary/LastTest.log.tmp
 [ -f "$ctest_log" ] || { echo "no ctest output in $temporary: run this through ctest" >&2; exit 1; }
 
 # ctest closes each finished test's record with a '"NAME" end time:' line.
-done_tests=$(grep -cE '^".*" end time:' "$ctest_log" || true)
+done_tests=$(grep -acE '^".*" end time:' "$ctest_log" || true)
 if [ "$done_tests" -eq 0 ]; then
     # Run alone, or first: ctest starts a test that failed in its last run before the rest.
     echo "no other test of this ctest run has finished before this one: nothing to search" \
@@ -39,13 +39,18 @@ fi
 work=$(mktemp -d /tmp/sunbun-log-scan.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 stream=$work/lines  # FILE:LINE:TEXT of every line read
-awk -v f="$ctest_log" '
+# The fuzz replays feed the parsers made-up hostile texts, credential-shaped ones
+# among them, and the code logs parts of them: their output is left out, and counted.
+awk -v f="$ctest_log" -v skipped="$work/skipped" '
+    /^[0-9]+\/[0-9]+ Testing: / { name = $0; sub(/^[0-9]+\/[0-9]+ Testing: /, "", name)
+                                  fuzz = name ~ /^FuzzReplay\./; if (fuzz) print name > skipped }
     /^<end of output>$/ { inside = 0 }
-    inside == 2 { print f ":" NR ":" $0 }
+    inside == 2 && !fuzz { print f ":" NR ":" $0 }
     inside == 1 { inside = 2 }          # the dashes under "Output:"
     /^Output:$/ { inside = 1 }
 ' "$ctest_log" > "$stream"
 output_lines=$(wc -l < "$stream")
+fuzz_tests=$(sort -u "$work/skipped" 2>/dev/null | wc -l)
 kept_files=0
 if [ -d "$kept" ]; then
     while IFS= read -r -d '' file; do
@@ -53,12 +58,13 @@ if [ -d "$kept" ]; then
         kept_files=$((kept_files + 1))
     done < <(find "$kept" -type f -name '*.log' -print0 | sort -z)
 fi
-echo "read the output of the $done_tests tests of this run that finished before this one ($output_lines lines) in $ctest_log"
+echo "read the output of the $done_tests tests of this run that finished before this one ($output_lines lines) in $ctest_log," \
+     "but for $fuzz_tests fuzz replays (FuzzReplay.*)"
 echo "read $kept_files server log files kept in $kept ($(($(wc -l < "$stream") - output_lines)) lines)"
 
 record_lines='^[^:]*:[0-9]+:\[info\] (json hasil save |SAVE FILE = |STRING JSON TO SAVE |SUCCES GET DATA |LOADED DECODE DAILY = )'
-grep -E "$record_lines" "$stream" > "$work/record-lines" || true
-grep -vE "$record_lines" "$stream" > "$work/other-lines" || true
+grep -aE "$record_lines" "$stream" > "$work/record-lines" || true
+grep -avE "$record_lines" "$stream" > "$work/other-lines" || true
 
 # kind|extended regular expression; credentials are searched on every line, records
 # on every line but the game's record lines.
@@ -88,7 +94,7 @@ search() {  # lines-file kind|regex ...
         while IFS= read -r hit; do
             echo "FOUND $kind in ${hit%:*} line ${hit##*:}$([ "$lines" = "${lines%decoded-*}" ] || echo ' (in Base64)')" >&2
             found=$((found + 1))
-        done < <(grep -E -- "$regex" "$lines" | cut -d: -f1,2)
+        done < <(grep -aE -- "$regex" "$lines" | cut -d: -f1,2)
     done
 }
 search "$stream" "${credentials[@]}"
