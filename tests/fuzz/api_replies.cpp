@@ -11,7 +11,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <unistd.h>
 
 #include "engine/core/Log.h"
 #include "engine/core/StoredSettings.h"
@@ -23,7 +22,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using game::ApiData;
 using game::NewSaveLoadData;
 using game::ApiRespons::DefaultParameters;
@@ -58,7 +56,7 @@ private:
 struct Harness {
     Answers answers;
     sb::test::TestHttpServer http;
-    fs::path folder;
+    sb::fuzz::ScratchFolder folder{"api"};
     std::unique_ptr<sb::World> world;
     game::ApiSettings settings;
     game::PlayerData liveRecord{0};
@@ -72,13 +70,9 @@ struct Harness {
         http.server().Post("/koruma/API/", serve);
         http.server().Get(".*", serve);
         http.start();
-        std::error_code ec;
-        const fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
-        folder = base / ("sb-fuzz-api-" + std::to_string(::getpid()));
-        fs::create_directories(folder);
         world = std::make_unique<sb::World>();
         world->addSubsystem<sb::WebClient>();
-        world->setSettings(std::make_unique<sb::StoredSettings>(folder / "settings.json"));
+        world->setSettings(std::make_unique<sb::StoredSettings>(folder.path() / "settings.json"));
         settings.baseUrl = http.url("/koruma/API/");
         settings.apiKey = "fuzz-api-key";
         settings.appVersion = "1.0.0";

@@ -12,7 +12,6 @@
 
 #include <filesystem>
 #include <memory>
-#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -26,7 +25,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using server::Form;
 
 constexpr const char* kEmail = "fuzz@sunbun.local";
@@ -40,7 +38,7 @@ const char* const kCommands[] = {"10001", "10002", "10003", "30004", "20001",
 int64_t g_now = 1767225600;  // moves one second per input: windows and days pass
 
 struct Harness {
-    fs::path folder;
+    sb::fuzz::ScratchFolder folder{"server"};
     server::ServerConfig config;
     std::unique_ptr<server::Database> db;
     std::unique_ptr<server::Store> store;
@@ -53,17 +51,12 @@ struct Harness {
     game::ApiRespons::DefaultParameters login;  // the user's credentials as last issued
 
     Harness() {
-        std::error_code ec;
-        const fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
-        folder = base / ("sb-fuzz-server-" + std::to_string(::getpid()));
-        fs::remove_all(folder, ec);
-        fs::create_directories(folder);
-        config.dataDir = folder.string();
+        config.dataDir = folder.path().string();
         config.apiKey = kApiKey;
         config.tokenSecret = "fuzz-token-secret-0123456789abcdef";
         config.passwordIterations = 1;
         config.clock = [] { return g_now; };
-        auto opened = server::openSqlite((folder / "sunbun.db").string());
+        auto opened = server::openSqlite((folder.path() / "sunbun.db").string());
         sb::fuzz::check(opened.ok(), "the store opens", opened ? std::string_view() : opened.error().message);
         db = std::move(*opened);
         store = std::make_unique<server::Store>(*db);

@@ -7,7 +7,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -18,17 +17,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A folder of this process's own, in memory where there is such a file system: the
-// saves sync to disk, which on a real disk would make every run a wait.
 const fs::path& folder() {
-    static const fs::path path = [] {
-        std::error_code ec;
-        const fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
-        fs::path p = base / ("sb-fuzz-settings-" + std::to_string(::getpid()));
-        fs::create_directories(p);
-        return p;
-    }();
-    return path;
+    static const sb::fuzz::ScratchFolder scratch("settings");
+    return scratch.path();
 }
 
 void sameValues(const sb::StoredSettings& a, const sb::StoredSettings& b, const std::string& key) {
