@@ -51,6 +51,8 @@ void CoinScript::onEnable() {
     }
     ReNotificationCenter::instance().AddObserver(Handler::of(this, &CoinScript::ToolsEventTrigger),
                                                  ReMessageCenter::EVENT_TOOLS);
+    // Hiding ended the pull's routine; a pulled snack stays pulled until collected.
+    if (magnetMode && targetMove) startPull();
 }
 
 void CoinScript::onDisable() {
@@ -79,17 +81,25 @@ void CoinScript::ActivatedMagnetMode(sb::GameObject* target) {
     if (magnetMode || !target) return;
     targetMove = target;
     magnetMode = true;
+    if (gameObject().activeInHierarchy()) startPull();
 }
 
-void CoinScript::update() {
-    if (!magnetMode || !targetMove) return;
-    sb::Transform& t = transform();
-    const glm::vec3 from = t.position();
-    const glm::vec3 to = targetMove->transform().position();
-    const glm::vec3 gap = to - from;
-    const float step = speedMove * static_cast<float>(world().time().deltaTime);
-    const float length = glm::length(gap);
-    t.setPosition(length <= step ? to : from + gap / length * step);
+void CoinScript::startPull() {
+    stopRoutine(m_pull);  // one pull at a time (disabling alone does not end a routine)
+    m_pull = startRoutine(pull());
+}
+
+sb::Routine CoinScript::pull() {
+    co_await sb::waitSeconds(0);  // caught during this frame's physics: the first step is this frame's
+    while (magnetMode && targetMove) {
+        sb::Transform& t = transform();
+        const glm::vec3 from = t.position();
+        const glm::vec3 gap = targetMove->transform().position() - from;
+        const float step = speedMove * static_cast<float>(world().time().deltaTime);
+        const float length = glm::length(gap);
+        t.setPosition(length <= step ? from + gap : from + gap / length * step);
+        co_await sb::nextFrame();
+    }
 }
 
 void CoinScript::onTriggerEnter(sb::Collider& other) {

@@ -12,6 +12,9 @@
 //
 // Bus: while shown it observes "EVENT_TOOLS" (a doubling gadget doubles its points;
 // snacks shown after the gadget started do not hear it).
+//
+// A pull is a routine stepping every frame, not an update: a run carries hundreds of
+// snacks, and only the few being pulled should cost anything per frame.
 
 #include <array>
 #include <cstdint>
@@ -20,6 +23,7 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Routine.h"
 #include "game/data/GameEnums.h"
 #include "game/data/SunbunItem.h"
 
@@ -76,12 +80,15 @@ public:
     void awake() override;
     void onEnable() override;
     void onDisable() override;
-    void update() override;
     void onTriggerEnter(sb::Collider& other) override;
 
 private:
     void showModels(bool golden);
     void playPickupSound();
+    // Moves towards targetMove by speedMove a frame, from this frame on, while pulled.
+    sb::Routine pull();
+    void startPull();
+    sb::RoutineHandle m_pull;  // the pull under way (stale once it ended)
 };
 
 using SunbunType = CoinScript::SunbunType;

@@ -35,6 +35,7 @@ void ObstacleScript::start() {
 void ObstacleScript::onEnable() {
     ReNotificationCenter::instance().AddObserver(Handler::of(this, &ObstacleScript::ChangeToSunbun),
                                                  ReMessageCenter::CHANGE_TO_SUNBUN);
+    if (getForceFromPlayer) startPush();  // hidden during a push: it goes on where it was
 }
 
 void ObstacleScript::onDisable() {
@@ -59,17 +60,27 @@ void ObstacleScript::GetHitByPillowMitt() {
     if (getForceFromPlayer) return;
     onMightMittMode = true;
     getForceFromPlayer = true;
+    if (gameObject().activeInHierarchy()) startPush();
 }
 
-void ObstacleScript::update() {
-    if (!getForceFromPlayer) return;
-    const float dt = static_cast<float>(world().time().deltaTime);
-    timers += dt;
-    sb::Transform& t = transform();
-    t.setPosition(t.position() + t.forward() * (speed * dt));
-    if (timers > kPushSeconds) {
-        getForceFromPlayer = false;
-        world().destroy(&gameObject());
+void ObstacleScript::startPush() {
+    stopRoutine(m_push);  // one push at a time (disabling alone does not end a routine)
+    m_push = startRoutine(push());
+}
+
+sb::Routine ObstacleScript::push() {
+    co_await sb::waitSeconds(0);  // pushed during this frame's physics: the first step is this frame's
+    while (getForceFromPlayer) {
+        const float dt = static_cast<float>(world().time().deltaTime);
+        timers += dt;
+        sb::Transform& t = transform();
+        t.setPosition(t.position() + t.forward() * (speed * dt));
+        if (timers > kPushSeconds) {
+            getForceFromPlayer = false;
+            world().destroy(&gameObject());
+            co_return;
+        }
+        co_await sb::nextFrame();
     }
 }
 

@@ -10,10 +10,12 @@
 // bodies. Without it the obstacle never breaks (hits still cost health).
 //
 // Bus: observes "CHANGE_TO_SUNBUN" while enabled, so obstacles of hidden layout
-// variants stay as they are.
+// variants stay as they are. The push is a routine stepping every frame, not an
+// update: only pushed obstacles cost anything per frame.
 
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Routine.h"
 
 namespace game {
 
@@ -61,10 +63,13 @@ public:
     void start() override;
     void onEnable() override;
     void onDisable() override;
-    void update() override;
     void onTriggerEnter(sb::Collider& other) override;
 
 private:
+    // Every frame while pushed: forward by speed, gone once more than 1 s has passed.
+    sb::Routine push();
+    void startPush();
+    sb::RoutineHandle m_push;  // the push under way (stale once it ended)
     bool m_turningIntoSnack = false;  // a snack is being made for this obstacle: one is enough
 };
 

@@ -153,7 +153,13 @@ TEST_F(ObstacleTest, APushedObstacleRunsDownTheTrackAndIsGoneOneSecondLater) {
     EXPECT_NEAR(r.root->transform().position().z, 20 + 40 * 0.5f, 1e-3);
     r.script->GetHitByPillowMitt();  // pushing again changes nothing: the same second runs out
     EXPECT_NEAR(r.script->timers, 0.5f, 1e-4);
-    frames(24);
+    r.root->setActive(false);  // its layout hidden and shown again: the push goes on
+    r.root->setActive(true);
+    r.script->setEnabled(false);
+    r.script->setEnabled(true);
+    frames(1);
+    EXPECT_NEAR(r.root->transform().position().z, 20 + 40 * 0.52f, 1e-3) << "one step a frame, not two";
+    frames(23);
     EXPECT_TRUE(alive) << "0.98 s";
     frames(3);
     EXPECT_FALSE(alive) << "gone after 1 s";

@@ -242,7 +242,7 @@ TEST_F(SnackTest, TheCharactersMagnetPullsSnacksAndASnackKeepsItsFirstMagnet) {
     }
 }
 
-TEST_F(SnackTest, AMagnetWithoutATargetLeavesTheSnackFreeAndAGoneTargetStopsIt) {
+TEST_F(SnackTest, APullNeedsATargetOutlastsAReshowingAndStopsWhenTheTargetIsGone) {
     CoinScript* coin = snack({0, 1, 20});
     coin->ActivatedMagnetMode(nullptr);
     EXPECT_FALSE(coin->magnetMode) << "free for the next magnet";
@@ -251,6 +251,12 @@ TEST_F(SnackTest, AMagnetWithoutATargetLeavesTheSnackFreeAndAGoneTargetStopsIt) 
     coin->ActivatedMagnetMode(target);
     EXPECT_EQ(coin->targetMove.get(), target);
     frames(3);
+    const float z = coin->transform().position().z;
+    reshow(*coin);  // a layout shown anew: still pulled
+    coin->setEnabled(false);
+    coin->setEnabled(true);  // and not pulled twice as fast
+    frames(2);
+    EXPECT_NEAR(coin->transform().position().z, z - 2 * 17 * kFrame, 1e-3);
     world.destroy(target);
     frames(1);
     const glm::vec3 stopped = coin->transform().position();
