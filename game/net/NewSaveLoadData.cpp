@@ -55,8 +55,7 @@ sb::Routine NewSaveLoadData::CheckSaveFileOnline(ApiConnection api, LookupCallba
         report(Outcome::Failed);
         co_return;
     }
-    const std::string known[] = {user_key, api.settings.apiKey};
-    sb::Log::info("SAVE FILE = " + maskSecrets(*text, known));
+    sb::Log::info("SAVE FILE = " + recordSummary(*text));
     if (text->empty()) {
         report(Outcome::NoRecord);
         co_return;
@@ -96,7 +95,7 @@ sb::Routine NewSaveLoadData::CreateNewDefaultSaveFile(ApiConnection api, RecordC
 sb::Routine NewSaveLoadData::SaveFileOnline(ApiConnection api, PlayerData& saveData, std::string user_key,
                                             std::int32_t id, SavedCallback callback) {
     const std::string json = toJson(saveData);
-    sb::Log::info("json hasil save " + json);
+    sb::Log::info("json hasil save " + recordSummary(json));
     const sb::FormFields form = commandForm(ApiCommand::SaveRecord,
                                             {{"id", std::to_string(id)},
                                              {"user_key", user_key},
@@ -117,7 +116,7 @@ sb::Routine NewSaveLoadData::SaveFileOnline(ApiConnection api, PlayerData& saveD
 sb::Routine NewSaveLoadData::SaveDailyDataOnline(ApiConnection api, DailyTask::MissionDetail dailymission,
                                                  DefaultParameters userLoginData, IntCallback callback) {
     const std::string base64 = EncodeData::EncodeBase64(toJson(dailymission));
-    sb::Log::info("STRING JSON TO SAVE " + base64);
+    sb::Log::info("STRING JSON TO SAVE " + recordSummary(base64));
     const sb::FormFields form = commandForm(
         ApiCommand::SaveDaily,
         {{"tokens", userLoginData.access_token}, {"user_key", userLoginData.user_key}, {"data", base64}},
@@ -144,8 +143,7 @@ sb::Routine NewSaveLoadData::LoadDataDailyOnline(ApiConnection api, DefaultParam
         report(DailyLookup::failed());
         co_return;
     }
-    const std::string known[] = {userLoginData.access_token, userLoginData.user_key, api.settings.apiKey};
-    sb::Log::info("SUCCES GET DATA " + maskSecrets(reply->body, known));
+    sb::Log::info("SUCCES GET DATA " + recordSummary(reply->body));
     // An answer that cannot be read says nothing about the server's record: a failure.
     auto envelope = fromJson<SignInUpRespons>(reply->body, "SignInUpRespons");
     if (!envelope) {
@@ -161,7 +159,7 @@ sb::Routine NewSaveLoadData::LoadDataDailyOnline(ApiConnection api, DefaultParam
         report(DailyLookup::failed());
         co_return;
     }
-    sb::Log::info("LOADED DECODE DAILY = " + maskSecrets(*text, known));
+    sb::Log::info("LOADED DECODE DAILY = " + recordSummary(*text));
     auto record = fromJson<DailyTask::MissionDetail>(*text, "MissionDetail");
     if (!record) {
         report(DailyLookup::failed());

@@ -189,6 +189,10 @@ bool isSecretName(std::string_view name) {
     return n.size() >= 5 && n.compare(n.size() - 5, 5, "token") == 0;
 }
 
+std::string recordSummary(std::string_view text) {
+    return "(" + std::to_string(text.size()) + " bytes, not logged)";
+}
+
 std::string maskSecrets(std::string_view text, std::span<const std::string> knownSecrets) {
     std::string out = maskByName(text, 0, knownSecrets);
     maskKnown(out, knownSecrets);

@@ -30,6 +30,10 @@ bool isSecretName(std::string_view name);
 // `text` with secret field values and every non-empty `knownSecrets` value masked.
 std::string maskSecrets(std::string_view text, std::span<const std::string> knownSecrets = {});
 
+// What stands in the log for a progress record, the day's progress or a reply that
+// carries one: its size only, as a child's progress is kept out of logs.
+std::string recordSummary(std::string_view text);
+
 // The form as "name=value&name=value" (values as given, not URL-encoded) with the
 // values of secret fields and known secrets masked.
 std::string maskForm(const sb::FormFields& form, std::span<const std::string> knownSecrets = {});

@@ -54,7 +54,7 @@ login_open='{"name":"Hopper","user_key":"0123456789abcdef","access_token":"feedf
 expect 0 "" "[info] POST /identity/signin -> 200 from 127.0.0.1" \
     "[info] {\"code\":201,\"data\":\"$(b64 "$login_masked")\"}" \
     "[info] cid=70003&id=42&user_key=***&tokens=***&api_key=***" \
-    "[info] json hasil save $record_json" "[info] STRING JSON TO SAVE $(b64 "$day_json")"
+    "[info] json hasil save (812 bytes, not logged)" "[info] STRING JSON TO SAVE (40 bytes, not logged)"
 
 # Each kind found, in plain text or in Base64.
 expect 1 "an e-mail address" "[info] signed in kid@example.com"
@@ -70,6 +70,8 @@ expect 1 "a record form field" "[info] body save_data=$(b64 "$record_json")"
 expect 1 "a progress record (JSON)" "[info] got $record_json"
 expect 1 "a progress record (JSON)" "[info] got $(b64 "$record_json")"
 expect 1 "the day's progress (JSON)" "[info] day $day_json"
+expect 1 "a progress record (JSON)" "[info] json hasil save $record_json"
+expect 1 "the day's progress (JSON)" "[info] STRING JSON TO SAVE $(b64 "$day_json")"
 expect 1 "a credential in JSON" "[info] SUCCES GET DATA {\"code\":201,\"data\":\"$(b64 "$login_open")\"}"
 
 # Output with a NUL byte in it (not text to grep) is still searched.

@@ -16,9 +16,8 @@
 # ctest starts it last, alone (lowest cost, run serially): it says what it read, and
 # fails on any finding, naming file, line and kind. (After a run in which it failed,
 # ctest starts it first; it then has nothing to read and is skipped.)
-# The game's online-save steps log records by fixed lines ("json hasil save ",
-# "SAVE FILE = ", "STRING JSON TO SAVE ", "SUCCES GET DATA ", "LOADED DECODE DAILY = "):
-# the records on those lines are counted and shown, not failed; credentials on them are.
+# The game's online-save steps name records by their size only, so records are
+# searched on every line like the rest.
 set -uo pipefail
 
 temporary=${1:?usage: scan-test-logs.sh CTEST_TEMPORARY_DIR KEPT_LOGS_DIR}
@@ -62,12 +61,7 @@ echo "read the output of the $done_tests tests of this run that finished before 
      "but for $fuzz_tests fuzz replays (FuzzReplay.*)"
 echo "read $kept_files server log files kept in $kept ($(($(wc -l < "$stream") - output_lines)) lines)"
 
-record_lines='^[^:]*:[0-9]+:\[info\] (json hasil save |SAVE FILE = |STRING JSON TO SAVE |SUCCES GET DATA |LOADED DECODE DAILY = )'
-grep -aE "$record_lines" "$stream" > "$work/record-lines" || true
-grep -avE "$record_lines" "$stream" > "$work/other-lines" || true
-
-# kind|extended regular expression; credentials are searched on every line, records
-# on every line but the game's record lines.
+# kind|extended regular expression, each searched on every line.
 credentials=(
     'the server tests'"'"' API key|k3yForTestsOnly0123456789'
     'the game tests'"'"' API key|KEYk{40,}'
@@ -98,7 +92,7 @@ search() {  # lines-file kind|regex ...
     done
 }
 search "$stream" "${credentials[@]}"
-search "$work/other-lines" "${records[@]}"
+search "$stream" "${records[@]}"
 
 # Base64 of JSON (records, login data, replies) is decoded and searched the same way.
 decoded() {  # lines-file -> FILE:LINE:decoded text, one line per Base64 run
@@ -116,15 +110,8 @@ decoded() {  # lines-file -> FILE:LINE:decoded text, one line per Base64 run
     done
 }
 decoded "$stream" > "$work/decoded-all"
-decoded "$work/other-lines" > "$work/decoded-other"
-search "$work/decoded-all" "${credentials[@]}"
-search "$work/decoded-other" "${records[@]}"
+search "$work/decoded-all" "${credentials[@]}" "${records[@]}"
 
-if [ -s "$work/record-lines" ]; then
-    echo "the game's record log lines (records on them not failed):"
-    sed -E 's/^[^:]*:[0-9]+:\[info\] //; s/^(json hasil save |SAVE FILE = |STRING JSON TO SAVE |SUCCES GET DATA |LOADED DECODE DAILY = ).*/\1/' \
-        "$work/record-lines" | sort | uniq -c | sed 's/^/  /'
-fi
 if [ "$found" -gt 0 ]; then
     echo "$found findings: the lines named above hold secrets or records" >&2
     exit 1

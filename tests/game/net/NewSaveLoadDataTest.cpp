@@ -1,6 +1,7 @@
 // NewSaveLoadData against a canned game server on 127.0.0.1.
 
 #include "game/net/NewSaveLoadData.h"
+#include "game/net/SecretMask.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -85,14 +86,16 @@ TEST_F(NewSaveLoadDataTest, ALoadedRecordArrivesRecountedAfterHalfASecond) {
     EXPECT_GE(out.at - startedAt, 0.5);
     EXPECT_TRUE(log.contains("GET SAVE FILE ID 42"));
     EXPECT_TRUE(log.contains("SUCCES GET LOAD FILE"));
-    EXPECT_TRUE(log.contains("SAVE FILE = " + toJson(recordWithCards())));
+    // The record is named by its size only: a child's progress stays out of logs.
+    EXPECT_TRUE(log.contains("SAVE FILE = (" + std::to_string(toJson(recordWithCards()).size()) + " bytes, not logged)"));
+    EXPECT_FALSE(log.contains("UserCharacter"));
 }
 
 TEST_F(NewSaveLoadDataTest, NoRecordIsA403OrAnEmptyTextAndComesWithoutWaiting) {
     frameSeconds = 0.0005;  // the answer's latency, however many frames, stays far below the 0.5 s wait
     for (auto [status, body, line] :
-         {std::tuple{403, q("{'code':403}"), "NO SAVE FILE AVAILABLE!"}, std::tuple{200, recordReply(""), "SAVE FILE = "},
-          std::tuple{200, q("{'code':200,'data':{}}"), "SAVE FILE = "}}) {
+         {std::tuple{403, q("{'code':403}"), "NO SAVE FILE AVAILABLE!"}, std::tuple{200, recordReply(""), "SAVE FILE = (0 bytes, not logged)"},
+          std::tuple{200, q("{'code':200,'data':{}}"), "SAVE FILE = (0 bytes, not logged)"}}) {
         SCOPED_TRACE(body);
         server.reply(70003, status, body);
         log.clear();
@@ -190,7 +193,8 @@ TEST_F(NewSaveLoadDataTest, ASavedRecordIsRecountedInPlaceAndHandedBack) {
     EXPECT_THAT(answers, ElementsAre(&live));
     EXPECT_EQ((*live.UserCharacter)[0].Level, 5);
     EXPECT_EQ((*live.UserTools)[0].AddedItem, 1);
-    EXPECT_TRUE(log.contains("json hasil save " + json));
+    EXPECT_TRUE(log.contains("json hasil save (" + std::to_string(json.size()) + " bytes, not logged)"));
+    EXPECT_FALSE(log.contains(json));
     EXPECT_TRUE(log.contains("SUCCESS UPDATE SAVE FILE ONLINE"));
     // What went out is the record as it was before the recount.
     auto posts = server.posts(70002);
@@ -275,7 +279,7 @@ TEST_F(NewSaveLoadDataTest, SavingTheDayReports1AndKeepsItsBase64OnlyOn201) {
         EXPECT_EQ(world->settings().hasKey(SettingsKeys::DailyMissionDetail), c.expected == 1);
     }
     EXPECT_EQ(world->settings().getString(SettingsKeys::DailyMissionDetail), base64);
-    EXPECT_TRUE(log.contains("STRING JSON TO SAVE " + base64));
+    EXPECT_TRUE(log.contains("STRING JSON TO SAVE " + recordSummary(base64)));
 }
 
 TEST_F(NewSaveLoadDataTest, LoadingTheDayReadsTheRecordFromA201) {
@@ -289,8 +293,8 @@ TEST_F(NewSaveLoadDataTest, LoadingTheDayReadsTheRecordFromA201) {
     ASSERT_TRUE(answers[0].record);
     EXPECT_EQ(answers[0].record->totalDistanceRun, 1030);
     EXPECT_THAT(answers[0].record->scanDailyToolsnSide, ElementsAre(121, 180));
-    EXPECT_TRUE(log.contains("SUCCES GET DATA " + reply));
-    EXPECT_TRUE(log.contains("LOADED DECODE DAILY = " + dayJson));
+    EXPECT_TRUE(log.contains("SUCCES GET DATA " + recordSummary(reply)));
+    EXPECT_TRUE(log.contains("LOADED DECODE DAILY = " + recordSummary(dayJson)));
 }
 
 // Only the server's "nothing yet today" may become a fresh day: a fresh day sent
