@@ -15,10 +15,6 @@
 
 namespace game {
 
-void ObstacleScript::awake() {
-    if (obstacleDestroyVersion && obstacleDestroyVersion->activeSelf()) obstacleDestroyVersion->setActive(false);
-}
-
 namespace {
 // The run manager knows the character; a scene walk is the fallback (pieces start by
 // the dozen, and each walk visits every object of every piece).
@@ -27,6 +23,10 @@ PlayerMove* findCharacter(const sb::World& w) {
     return w.findObjectOfType<PlayerMove>();
 }
 }  // namespace
+
+void ObstacleScript::awake() {
+    if (obstacleDestroyVersion && obstacleDestroyVersion->activeSelf()) obstacleDestroyVersion->setActive(false);
+}
 
 void ObstacleScript::start() {
     if (auto* move = findCharacter(world())) player = &move->gameObject();
