@@ -335,10 +335,45 @@ sb::Result<R> fromJsonValue(const ordered_json& j, std::string_view recordName) 
     return record;
 }
 
-// Parses `text` as the JSON form of R. Malformed text or a wrongly typed value is an
-// error naming the record and key; it never throws.
+// Records nest a few levels; outside text may nest thousands, which the JSON tree
+// copies recursively (a deep value before another key), deep enough to exhaust a
+// thread's stack. Reading refuses such text.
+inline constexpr size_t kMaxJsonNesting = 256;
+
+namespace json_detail {
+// How deeply the text's arrays and objects nest (brackets inside strings not counted).
+inline size_t nestingDepth(std::string_view text) {
+    size_t depth = 0, deepest = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return deepest;
+}
+}  // namespace json_detail
+
+// Parses `text` as the JSON form of R. Malformed text, text nesting deeper than
+// kMaxJsonNesting or a wrongly typed value is an error naming the record (and key);
+// it never throws.
 template <JsonRecord R>
 sb::Result<R> fromJson(std::string_view text, std::string_view recordName = "record") {
+    if (json_detail::nestingDepth(text) > kMaxJsonNesting) {
+        return sb::Error{std::string(recordName) + ": the text nests arrays or objects deeper than " +
+                         std::to_string(kMaxJsonNesting) + " levels; send the record's JSON object"};
+    }
     ordered_json j = ordered_json::parse(text.begin(), text.end(), nullptr, false);
     if (j.is_discarded())
         return sb::Error{std::string(recordName) + ": the text is not valid JSON; send the record's JSON object"};
@@ -671,7 +706,7 @@ public:
     }
 
 private:
-    static constexpr int kMaxDepth = 256;  // kMaxJsonNesting below
+    static constexpr int kMaxDepth = 256;  // kMaxJsonNesting
     static bool digit(char c) { return c >= '0' && c <= '9'; }
 
     void skipSpace() {
@@ -830,48 +865,17 @@ bool readStreamed(std::string_view text, R& record) {
     return CompactJsonReader<SaxReader<R>>(text, reader).run() && reader.finished();
 }
 
-// How deeply the text's arrays and objects nest (brackets inside strings not counted).
-inline size_t nestingDepth(std::string_view text) {
-    size_t depth = 0, deepest = 0;
-    bool inString = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (c == '\\') {
-                ++i;
-            } else if (c == '"') {
-                inString = false;
-            }
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            deepest = std::max(deepest, ++depth);
-        } else if ((c == ']' || c == '}') && depth > 0) {
-            --depth;
-        }
-    }
-    return deepest;
-}
 
 }  // namespace json_detail
 
-// Records nest a few levels; outside text may nest thousands, which the JSON tree
-// copies recursively (a deep value before another key), deep enough to exhaust a
-// thread's stack. fromJsonStreamed refuses such text.
-inline constexpr size_t kMaxJsonNesting = 256;
 
 // The same as fromJson, in one pass over the text without building a JSON tree:
 // for the hot paths that read outside records (the server's checks of posted
-// records). Every text gives the record, or the error, that fromJson gives, except
-// that a text nesting deeper than kMaxJsonNesting is an error, never given to the tree.
+// records). Every text gives the record, or the error, that fromJson gives.
 template <JsonRecord R>
 sb::Result<R> fromJsonStreamed(std::string_view text, std::string_view recordName = "record") {
     R record{};
     if (json_detail::readStreamed(text, record)) return record;
-    if (json_detail::nestingDepth(text) > kMaxJsonNesting) {
-        return sb::Error{std::string(recordName) + ": the text nests arrays or objects deeper than " +
-                         std::to_string(kMaxJsonNesting) + " levels; send the record's JSON object"};
-    }
     return fromJson<R>(text, recordName);
 }
 

@@ -265,6 +265,14 @@ TEST(JsonRead, MalformedTextIsAnErrorNamingTheKey) {
         {"{\"UserCharacter\":[{\"HealthPoint\":1e300}]}", "UserCharacter[0].HealthPoint"},
         {"{\"AchivementUser\":[]}", "AchivementUser"},
     };
+    // Outside text nesting far deeper than any record: refused before a tree is
+    // built (copying such a tree recursively exhausted the stack).
+    const std::string deep = "{\"Unknown\":" + std::string(100000, '[') + std::string(100000, ']') + "}";
+    {
+        auto r = fromJson<PlayerData>(deep, "PlayerData");
+        ASSERT_FALSE(r.ok());
+        EXPECT_NE(r.error().message.find("deeper than 256 levels"), std::string::npos) << r.error().message;
+    }
     for (const Case& c : cases) {
         auto r = fromJson<PlayerData>(c.text, "PlayerData");
         ASSERT_FALSE(r.ok()) << c.text;
