@@ -23,10 +23,12 @@
 // (asset references) by specialising it.
 
 #include <any>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
+#include <limits>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -162,6 +164,17 @@ template <class T>
 constexpr bool isRef = false;
 template <class T>
 constexpr bool isRef<Ref<T>> = true;
+// Whether a number read from a file fits V: a float that would become infinite or an
+// integer that would wrap is refused rather than taken.
+template <class V>
+bool fitsNumber(double d) {
+    if constexpr (std::is_floating_point_v<V>) {
+        return std::isfinite(d) && std::fabs(d) <= static_cast<double>(std::numeric_limits<V>::max());
+    } else {
+        return d >= static_cast<double>(std::numeric_limits<V>::lowest()) &&
+               d < static_cast<double>(std::numeric_limits<V>::max()) + 1.0;
+    }
+}
 }  // namespace detail
 
 template <class V>
@@ -174,6 +187,7 @@ struct FieldTraits<V> {
             v = j.get<bool>();
         } else {
             if (!j.is_number()) return Error{"expected a number"};
+            if (!detail::fitsNumber<V>(j.get<double>())) return Error{"a number out of this field's range"};
             v = static_cast<V>(j.get<double>());
         }
         return {};
@@ -184,6 +198,7 @@ struct FieldTraits<V> {
             v = p.boolean();
         } else {
             if (!p.isNumber()) return Error{"expected a number"};
+            if (!detail::fitsNumber<V>(p.number())) return Error{"a number out of this field's range"};
             v = static_cast<V>(p.number());
         }
         return {};
@@ -238,7 +253,8 @@ struct FieldTraits<V> {
     static Result<void> fromJson(const Json& j, V& v, FieldReader&) {
         if (!j.is_array() || j.size() != static_cast<size_t>(N)) return Error{"expected " + std::to_string(N) + " numbers"};
         for (int i = 0; i < N; ++i) {
-            if (!j[i].is_number()) return Error{"expected " + std::to_string(N) + " numbers"};
+            if (!j[i].is_number() || !detail::fitsNumber<float>(j[i].get<double>()))
+                return Error{"expected " + std::to_string(N) + " numbers within a float's range"};
             v[i] = j[i].get<float>();
         }
         return {};
@@ -248,7 +264,8 @@ struct FieldTraits<V> {
         Packed item;
         for (int i = 0; i < N; ++i) {
             item = i == 0 ? p.first() : item.next();
-            if (!item.isNumber()) return Error{"expected " + std::to_string(N) + " numbers"};
+            if (!item.isNumber() || !detail::fitsNumber<float>(item.number()))
+                return Error{"expected " + std::to_string(N) + " numbers within a float's range"};
             v[i] = static_cast<float>(item.number());
         }
         return {};

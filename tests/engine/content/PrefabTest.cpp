@@ -199,7 +199,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadPrefab{"enabled kind", R"({"name": "A", "components": [{"type": "TestMarker", "enabled": 1}]})",
                   "A: TestMarker: \"enabled\" must be true or false"},
         BadPrefab{"layer", R"({"name": "A", "layer": 40})", "A: \"layer\" must be a whole number from 0 to 31"},
-        BadPrefab{"rotation", R"({"name": "A", "transform": {"rotation": [1, 2]}})", "A: transform \"rotation\""}),
+        BadPrefab{"rotation", R"({"name": "A", "transform": {"rotation": [1, 2]}})", "A: transform \"rotation\""},
+        BadPrefab{"scale beyond a float", R"({"name": "A", "transform": {"scale": [1, -1.9e207, 1]}})",
+                  "A: transform \"scale\": expected 3 numbers within a float's range"},
+        BadPrefab{"float beyond a float", R"({"name": "A", "components": [{"type": "TestMover", "fields": {"speed": 1e39}}]})",
+                  "A: TestMover.speed: a number out of this field's range"},
+        BadPrefab{"integer beyond an int", R"({"name": "A", "components": [{"type": "TestMover", "fields": {"jumps": 3e9}}]})",
+                  "A: TestMover.jumps: a number out of this field's range"}),
     [](const auto& info) {
         std::string n = info.param.what;
         for (char& c : n)
