@@ -35,15 +35,15 @@ targets=("$@")
 
 mkdir -p "$build"
 if [[ ${FUZZ_SKIP_BUILD:-0} != 1 ]]; then
-sanitize="-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize=function -fno-omit-frame-pointer"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
-  -DSUNBUN_FUZZ=ON -DSUNBUN_BENCH=OFF \
-  "-DCMAKE_C_FLAGS=$sanitize" "-DCMAKE_CXX_FLAGS=$sanitize" \
-  "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined" > "$build/configure.log" 2>&1 \
-  || { cat "$build/configure.log"; exit 1; }
-ninja -C "$build" -j "${FUZZ_BUILD_JOBS:-4}" "${targets[@]/#/fuzz_}"
+  sanitize="-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize=function -fno-omit-frame-pointer"
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
+    -DSUNBUN_FUZZ=ON -DSUNBUN_BENCH=OFF \
+    "-DCMAKE_C_FLAGS=$sanitize" "-DCMAKE_CXX_FLAGS=$sanitize" \
+    "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined" > "$build/configure.log" 2>&1 \
+    || { cat "$build/configure.log"; exit 1; }
+  ninja -C "$build" -j "${FUZZ_BUILD_JOBS:-4}" "${targets[@]/#/fuzz_}"
 fi
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
