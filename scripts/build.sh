@@ -15,6 +15,8 @@ launcher=()
 if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+  # Room for both builds (normal and sanitizer) of the whole tree, unless set otherwise.
+  export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-12G}
 fi
 # Debug keeps line tables only (-g1): enough for sanitizer reports, a fifth quicker to compile.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="$type" \
