@@ -49,7 +49,12 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
+#include "engine/audio/AudioSource.h"
 #include "game/world/AutoDestroyParticle.h"
+#include "game/world/CoinScript.h"
+#include "game/world/MagnetDetector.h"
+#include "game/world/ObstacleScript.h"
+#include "game/world/autoDestroyBrokeObstacle.h"
 #include "game/world/BlobShadow.h"
 #include "game/world/ForTagoOnly.h"
 #include "game/world/LockCameraX.h"
@@ -103,7 +108,9 @@ bool registerContentTypes() {
     for (const sb::TypeInfo* type :
          {&sb::typeOf<PlayerMove>(), &sb::typeOf<PlayerAnimationsTriggers>(), &sb::typeOf<BlobShadow>(),
           &sb::typeOf<PlatformMoving>(), &sb::typeOf<PlatformDestroy>(), &sb::typeOf<ForTagoOnly>(),
-          &sb::typeOf<AutoDestroyParticle>(), &sb::typeOf<sb::ParticleSystem>(), &sb::typeOf<sb::Animator>(),
+          &sb::typeOf<AutoDestroyParticle>(), &sb::typeOf<ObstacleScript>(), &sb::typeOf<autoDestroyBrokeObstacle>(),
+          &sb::typeOf<CoinScript>(), &sb::typeOf<MagnetDetector>(), &sb::typeOf<sb::AudioSource>(),
+          &sb::typeOf<sb::ParticleSystem>(), &sb::typeOf<sb::Animator>(),
           &sb::typeOf<sb::AnimationPlayer>(), &sb::typeOf<sb::MeshRenderer>(), &sb::typeOf<sb::Rigidbody>(),
           &sb::typeOf<sb::BoxCollider>(), &sb::typeOf<sb::SphereCollider>(), &sb::typeOf<sb::CapsuleCollider>()})
         sb::TypeRegistry::add(*type);

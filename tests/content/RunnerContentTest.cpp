@@ -28,9 +28,13 @@
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
+#include "engine/audio/AudioSource.h"
 #include "game/world/AutoDestroyParticle.h"
 #include "game/world/BlobShadow.h"
+#include "game/world/CoinScript.h"
 #include "game/world/ForTagoOnly.h"
+#include "game/world/MagnetDetector.h"
+#include "game/world/ObstacleScript.h"
 #include "game/world/PlatformDestroy.h"
 #include "game/world/PlatformMoving.h"
 #include "game/world/PlayerAnimationsTriggers.h"
@@ -148,8 +152,18 @@ sb::Bounds boxOf(const sb::GameObject& o) {
 }
 
 TEST(RunnerContent, EveryPrefabReadsWithTheGameComponents) {
-    // Characters, effects, areas and gadgets; each read without error above.
-    EXPECT_EQ(prefabs().size(), 6u + 3u + 3u + 26u);
+    // Characters, effects, areas, gadgets and the snack obstacles turn into; each read without error above.
+    EXPECT_EQ(prefabs().size(), 6u + 3u + 3u + 26u + 1u);
+}
+
+TEST(RunnerContent, TheSnackObstaclesTurnIntoIsAlwaysShown) {
+    const sb::GameObject& coin = prefab(game::ObstacleScript::kSnackKey);
+    EXPECT_EQ(coin.tag(), "Coin") << "the touch magnet pulls only snacks tagged Coin";
+    const auto* script = coin.getComponent<game::CoinScript>();
+    ASSERT_TRUE(script);
+    EXPECT_TRUE(script->alwaysShow);
+    ASSERT_TRUE(coin.getComponent<sb::SphereCollider>());
+    EXPECT_TRUE(coin.getComponent<sb::SphereCollider>()->isTrigger());
 }
 
 // --- characters ---
@@ -250,6 +264,7 @@ TEST_P(Character, ModelAnimatesEveryStateAndLiftsOffOnTheTakeOffEvent) {
     ASSERT_TRUE(sphere);
     EXPECT_TRUE(sphere->isTrigger());
     EXPECT_NEAR(sphere->radius(), 6, 1);
+    EXPECT_TRUE(magnet->getComponent<game::MagnetDetector>()) << "the magnet pulls snacks";
     for (size_t i : {0u, 1u}) EXPECT_FALSE(model->child(i)->getComponentsInChildren<sb::MeshRenderer>(true).empty()) << "body part " << i;
 }
 
@@ -475,6 +490,11 @@ TEST_P(Area, LayoutsAreFairToAChild) {
                 const sb::GameObject* broken = o.child(1);
                 EXPECT_EQ(broken->name(), "Broken") << where;
                 EXPECT_FALSE(broken->activeSelf()) << where;
+                const auto* script = o.getComponent<game::ObstacleScript>();
+                ASSERT_TRUE(script) << where;
+                EXPECT_EQ(script->obstacleDestroyVersion.get(), broken) << where << ": it breaks into its fragments";
+                EXPECT_GT(script->speed, 30) << where << ": a pushed obstacle outruns the fastest track";
+                EXPECT_TRUE(broken->getComponent<game::AutoDestroyParticle>()) << where << ": its fragments go soon after the break";
                 const size_t pieces = broken->getComponentsInChildren<sb::Rigidbody>(true).size();
                 EXPECT_GE(pieces, 3u) << where;
                 EXPECT_LE(pieces, 6u) << where;
@@ -497,6 +517,8 @@ TEST_P(Area, LayoutsAreFairToAChild) {
                 ASSERT_GE(model->childCount(), 2u) << where;
                 EXPECT_TRUE(model->child(0)->activeSelf()) << where << ": the ordinary snack shows";
                 EXPECT_FALSE(model->child(1)->activeSelf()) << where << ": the golden one waits";
+                ASSERT_TRUE(o.getComponent<game::CoinScript>()) << where;
+                EXPECT_GT(o.getComponent<game::CoinScript>()->percentageShow, 50) << where << ": a line of snacks reads as a line";
                 if (o.childCount() > 1) {
                     EXPECT_FALSE(o.child(1)->activeSelf()) << where << ": the glow waits";
                 }

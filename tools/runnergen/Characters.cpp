@@ -406,6 +406,7 @@ Node character(const Creature& c, Output& out) {
 
     Node magnet("Magnet");
     magnet.hidden().onLayer(kPlayerLayer).at({0, 1, 0}).add(sphereCollider(kMagnetRadius, {0, 0, 0}, true));
+    magnet.add(component("MagnetDetector"));
 
     Node model("Model");
     model.add(component("Animator", Json{{"controller", controller()}}))

@@ -22,6 +22,8 @@ struct Effect {
     const char* key;
     float removeAfter;  // seconds; 0: the effect stays (it loops)
     std::vector<Emitter> emitters;
+    const char* sound = nullptr;  // played once when the effect appears (AudioResources path)
+    float volume = 1;
 };
 
 // clang-format off
@@ -33,7 +35,7 @@ const Effect kEffects[] = {
     {"e_GetHit", 1.5f, {
         {"Stars", "Star",  {1.00f, 0.90f, 0.25f, 1.0f}, {0, 1.0f, 0.3f}, {-90, 0, 0}, false, 0.3f, 0.6f, 6.0f, 0.3f, 1.0f, 0, 26, 80},
         {"Puff",  "Puff",  {1.00f, 0.45f, 0.35f, 0.8f}, {0, 0.8f, 0.3f}, {-90, 0, 0}, false, 0.3f, 0.4f, 2.5f, 0.6f, 0.0f, 0, 10, 90},
-    }},
+    }, "Sounds/Hit", 0.9f},
     {"e_Sunbun", 1.2f, {
         {"Sparkles", "Sparkle", {1.00f, 0.95f, 0.50f, 1.0f}, {0, 0, 0}, {-90, 0, 0}, false, 0.3f, 0.8f, 3.0f, 0.22f, -0.2f, 0, 18, 60},
         {"Glints",   "Glint",   {1.00f, 1.00f, 1.00f, 1.0f}, {0, 0, 0}, {-90, 0, 0}, false, 0.3f, 0.5f, 1.5f, 0.12f, 0.0f, 0, 10, 90},
@@ -63,6 +65,8 @@ void addEffects(Output& out) {
     for (const Effect& fx : kEffects) {
         Node root(fx.key);
         if (fx.removeAfter > 0) root.add(component("AutoDestroyParticle", Json{{"timeDelay", num(fx.removeAfter)}}));
+        if (fx.sound)
+            root.add(component("AudioSource", Json{{"clip", fx.sound}, {"volume", num(fx.volume)}, {"playOnAwake", true}}));
         for (const Emitter& e : fx.emitters) {
             const std::string material = out.material(std::string("Effects/") + e.material, {1, 1, 1, 1}, "Particles/Unlit");
             Node n(e.name);

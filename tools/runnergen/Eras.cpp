@@ -27,6 +27,17 @@ constexpr int kObstacleLayer = 9, kSnackLayer = 10, kToolLayer = 11, kDebrisLaye
 constexpr float kLanes[3] = {-3, 0, 3};
 constexpr float kSnackY = 1.0f;
 constexpr float kSnackRadius = 0.6f;
+// Obstacles and snacks at play: a pushed obstacle outruns the fastest track (30)
+// towards what stands ahead; fragments fly for a moment and go (each is a body the
+// physics steps every frame); most ground snacks show, so a line reads as a line;
+// sky snacks and the snacks that obstacles turn into always do.
+constexpr float kPushSpeed = 45;
+constexpr float kFragmentSeconds = 1.2f;
+constexpr float kGroundSnackShare = 90;
+constexpr const char* kSnackSound = "Sounds/Snack";
+constexpr float kSnackVolume = 0.7f;
+constexpr const char* kBreakSound = "Sounds/Break";
+constexpr float kBreakVolume = 0.8f;
 constexpr float kSkyLow = 24, kSkyHigh = 32;
 constexpr int kNoGadget = 999;
 // Triggers start this far above the ground, so the physics never pairs them with
@@ -380,14 +391,21 @@ MeshBuilder conesMesh() {
 
 // --- building one piece ---
 
-Node obstacle(const ObstacleKind& k, const std::string& name, const glm::vec3& at) {
+// `path`: the obstacle's own path from the piece's root (references start there).
+Node obstacle(const ObstacleKind& k, const std::string& name, const std::string& path, const glm::vec3& at) {
     Node o(name);
     o.tagged("Obs").onLayer(kObstacleLayer).at(at);
     o.add(boxCollider(k.size - glm::vec3(0, kLift, 0), {0, (k.size.y + kLift) / 2, 0}, true)).add(rigidbody(1, false, true, false));
+    o.add(component("ObstacleScript", Json{{"speed", num(kPushSpeed)}, {"obstacleDestroyVersion", runnergen::ref(path + "/Broken")}}));
     o.child(part("Model", k.mesh, k.material, {0, 0, 0}));
     // The broken version: chunks that fly apart when the obstacle breaks.
+    // It cracks when shown and removes itself like an effect. (autoDestroyBrokeObstacle
+    // would hand the obstacle to the hub, which releases only what it made: an obstacle
+    // of a piece goes with its piece, seconds after the break.)
     Node broken("Broken");
     broken.hidden();
+    broken.add(component("AutoDestroyParticle", Json{{"timeDelay", num(kFragmentSeconds)}}));
+    broken.add(component("AudioSource", Json{{"clip", kBreakSound}, {"volume", num(kBreakVolume)}, {"playOnAwake", true}}));
     const glm::vec3 chunk = k.size * glm::vec3(0.45f, 0.5f, 0.6f);
     for (int i = 0; i < 4; ++i) {
         const glm::vec3 p((i % 2 ? 0.25f : -0.25f) * k.size.x, (i < 2 ? 0.25f : 0.7f) * k.size.y, 0);
@@ -405,10 +423,15 @@ struct SnackLook {
     std::string mesh, plain, golden;
 };
 
-Node snack(const SnackLook& s, const std::string& name, const glm::vec3& at) {
+// A snack that shows up with `percentageShow` percent, or always.
+Node snack(const SnackLook& s, const std::string& name, const glm::vec3& at, bool alwaysShow, float percentageShow = 100) {
     Node n(name);
     n.tagged("Coin").onLayer(kSnackLayer).at(at);
     n.add(sphereCollider(kSnackRadius, {0, 0, 0}, true));
+    n.add(component("CoinScript", Json{{"clip", kSnackSound},
+                                       {"volume", num(kSnackVolume)},
+                                       {"percentageShow", num(percentageShow)},
+                                       {"alwaysShow", alwaysShow}}));
     // As few objects per snack as the layout allows (a piece carries well over a
     // hundred snacks, and every object of a moving piece costs each frame): the cream
     // on top is in the snack's picture, and there is no separate glow.
@@ -434,7 +457,8 @@ Node layout(const Era& e, const SnackLook& look, int index, Dice& dice) {
         for (int i = 0; i < 3; ++i)
             if (r.lanes & (1 << i)) {
                 const ObstacleKind& k = e.obstacles[size_t(dice.next() * e.obstacles.size())];
-                n.child(obstacle(k, "Obs" + std::to_string(o++), {lane(float(i)), 0, zed(r.z)}));
+                const std::string name = "Obs" + std::to_string(o++);
+                n.child(obstacle(k, name, n.name + "/" + name, {lane(float(i)), 0, zed(r.z)}));
             }
     int c = 0;
     for (const SnackLine& s : l.snacks)
@@ -442,7 +466,8 @@ Node layout(const Era& e, const SnackLook& look, int index, Dice& dice) {
             const float t = s.count == 1 ? 0.5f : float(i) / (s.count - 1);
             const float arc = s.arc * std::sin(3.14159265f * t);
             n.child(snack(look, "Coin" + std::to_string(c++),
-                          {lane(s.fromLane + (s.toLane - s.fromLane) * t), kSnackY + arc, zed(s.z0 + (s.z1 - s.z0) * t)}));
+                          {lane(s.fromLane + (s.toLane - s.fromLane) * t), kSnackY + arc, zed(s.z0 + (s.z1 - s.z0) * t)},
+                          false, kGroundSnackShare));
         }
     Node spot("ToolSpot" + std::to_string(index));
     spot.tagged("Tools").onLayer(kToolLayer).at({lane(float(l.toolLane)), 0, zed(l.toolZ)});
@@ -456,7 +481,7 @@ Node skySet(const SnackLook& look, int index) {
     Node n("SkyCoins" + std::to_string(index));
     n.hidden();
     int c = 0;
-    auto add = [&](float x, float y, float z) { n.child(snack(look, "Coin" + std::to_string(c++), {x, y, z})); };
+    auto add = [&](float x, float y, float z) { n.child(snack(look, "Coin" + std::to_string(c++), {x, y, z}, true)); };
     const float mid = (kSkyLow + kSkyHigh) / 2;
     switch (index) {
         case 0:  // three straight lines
@@ -505,11 +530,9 @@ Node startMarker(const Era& e, int index, const Node& behind) {
     return n;
 }
 
-Node buildPiece(Era& e, Output& out) {
-    e.look(e, out);
-    const std::string f = e.folder + "/";
-    // Snacks are the most numerous thing on a piece: a low round shape, its
-    // picture a bun below and its topping above.
+// Snacks are the most numerous thing on a piece: a low round shape, its picture a
+// bun below and its topping above. The same in every era.
+SnackLook snackLook(Output& out) {
     auto picture = [&](const std::string& name, const glm::vec4& bun, const glm::vec4& topping) {
         constexpr int kW = 16, kH = 16;
         std::vector<glm::vec4> pixels;
@@ -520,8 +543,14 @@ Node buildPiece(Era& e, Output& out) {
             }
         return out.material("Snacks/" + name, {1, 1, 1, 1}, "Standard", out.texture("Snacks/" + name, kW, kH, pixels));
     };
-    const SnackLook snacks{out.mesh("Bun", sphereMesh(8, 4)), picture("Sunbun", {0.85f, 0.55f, 0.25f, 1}, {1, 0.97f, 0.9f, 1}),
-                           picture("Golden", {1.0f, 0.78f, 0.1f, 1}, {1.0f, 0.95f, 0.55f, 1})};
+    return SnackLook{out.mesh("Bun", sphereMesh(8, 4)), picture("Sunbun", {0.85f, 0.55f, 0.25f, 1}, {1, 0.97f, 0.9f, 1}),
+                     picture("Golden", {1.0f, 0.78f, 0.1f, 1}, {1.0f, 0.95f, 0.55f, 1})};
+}
+
+Node buildPiece(Era& e, Output& out) {
+    e.look(e, out);
+    const std::string f = e.folder + "/";
+    const SnackLook snacks = snackLook(out);
 
     Node root(e.key);
     Json areas = Json::array(), skies = Json::array(), starts = Json::array(), spots = Json::array();
@@ -592,6 +621,9 @@ void addEras(Output& out) {
                                   {"Cones", conesMesh(), {1.0f, 0.45f, 0.1f, 1}, {2.2f, 1.05f, 0.6f}}}),
                     false, -1, 37, now});
     for (Era& e : eras) out.prefab("areas", buildPiece(e, out));
+    // The snack an obstacle turns into when CallLedger acts; created at the scene root
+    // and put in the obstacle's place.
+    out.prefab("snacks", snack(snackLook(out), "YellowCoin", glm::vec3(0), true));
 }
 
 }  // namespace runnergen
