@@ -17,7 +17,7 @@ endif()
 # New libraries, tests and programs need no edit of a shared list.
 function(sb_add_tree dir)
   set(base ${CMAKE_CURRENT_SOURCE_DIR}/${dir})
-  if(NOT IS_DIRECTORY ${base})
+  if(NOT IS_DIRECTORY ${base} OR dir IN_LIST SUNBUN_SKIP_TREES)
     return()
   endif()
   if(EXISTS ${base}/CMakeLists.txt)

@@ -12,7 +12,11 @@ ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
 
 if [[ ${SUNBUN_SKIP_SANITIZE:-0} != 1 ]]; then
   echo "== build (AddressSanitizer + UndefinedBehaviorSanitizer) =="
-  BUILD_DIR="$root/build-asan" SUNBUN_SANITIZE=1 BUILD_TYPE=Debug CMAKE_ARGS="-DSUNBUN_BENCH=OFF" "$root/scripts/build.sh"
+  # The libraries' tests, the server's and the fuzz replays; the programs, the window,
+  # the whole scenes and the generated content are tested by the normal build above.
+  skip="tests/apps;tests/platform;tests/game/scenes;tests/content;tools/runnergen"
+  BUILD_DIR="$root/build-asan" SUNBUN_SANITIZE=1 BUILD_TYPE=Debug \
+    CMAKE_ARGS="-DSUNBUN_BENCH=OFF -DSUNBUN_SKIP_TREES=$skip" "$root/scripts/build.sh"
   echo "== tests (sanitizers) =="
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs"
