@@ -35,7 +35,7 @@ Result<void> FieldTraits<AnimationClip>::fromJson(const Json& j, AnimationClip& 
     v.name = j["name"].get<std::string>();
     const std::string where = "clip \"" + v.name + "\": ";
     if (j.contains("length")) {
-        if (!j["length"].is_number() || j["length"].get<float>() < 0) return Error{where + "\"length\" must be seconds, 0 or more"};
+        if (!isNumberFor<float>(j["length"]) || j["length"].get<float>() < 0) return Error{where + "\"length\" must be seconds, 0 or more"};
         v.length = j["length"].get<float>();
     }
     if (j.contains("loop")) {
@@ -56,7 +56,7 @@ Result<void> FieldTraits<AnimationClip>::fromJson(const Json& j, AnimationClip& 
             if (!cj.contains("keys") || !cj["keys"].is_array())
                 return Error{where + "curve \"" + c.property + "\" needs \"keys\": [[time, value], ...]"};
             for (const Json& k : cj["keys"]) {
-                if (!k.is_array() || k.size() != 2 || !k[0].is_number() || !k[1].is_number())
+                if (!k.is_array() || k.size() != 2 || !isNumberFor<float>(k[0]) || !isNumberFor<float>(k[1]))
                     return Error{where + "curve \"" + c.property + "\": each key is [time, value]"};
                 c.keys.push_back({k[0].get<float>(), k[1].get<float>()});
             }
@@ -72,7 +72,7 @@ Result<void> FieldTraits<AnimationClip>::fromJson(const Json& j, AnimationClip& 
                 return Error{where + "each event needs a \"function\" (an operation name)"};
             e.function = ej["function"].get<std::string>();
             if (ej.contains("time")) {
-                if (!ej["time"].is_number()) return Error{where + "event \"" + e.function + "\": \"time\" must be seconds"};
+                if (!isNumberFor<float>(ej["time"])) return Error{where + "event \"" + e.function + "\": \"time\" must be seconds"};
                 e.time = ej["time"].get<float>();
             }
             if (e.time < 0 || e.time > v.length)

@@ -26,7 +26,7 @@ std::string listOf(auto names) {
 // Reads an optional number; false when present and not a number.
 bool readNumber(const Json& j, const char* key, float& out) {
     if (!j.contains(key) || j[key].is_null()) return true;
-    if (!j[key].is_number()) return false;
+    if (!isNumberFor<float>(j[key])) return false;
     out = j[key].get<float>();
     return true;
 }
@@ -74,7 +74,7 @@ Result<std::shared_ptr<const AnimatorController>> AnimatorController::fromJson(c
             if (p.contains("default")) {
                 const Json& d = p["default"];
                 if (d.is_boolean()) par.defaultValue = d.get<bool>() ? 1.0f : 0.0f;
-                else if (d.is_number()) par.defaultValue = d.get<float>();
+                else if (isNumberFor<float>(d)) par.defaultValue = d.get<float>();
                 else return fail(where + " \"" + par.name + "\"", "\"default\" must be a number or true/false");
             }
             if (c->findParameter(par.name) >= 0) return fail(where, "the name \"" + par.name + "\" is used twice");

@@ -22,10 +22,10 @@ Json FieldTraits<CallArgument>::toJson(const CallArgument& v, const FieldWriter&
 
 Result<void> FieldTraits<CallArgument>::fromJson(const Json& j, CallArgument& v, FieldReader&) {
     if (j.is_null()) v.value = std::monostate{};
-    else if (j.is_number_integer()) v.value = j.get<int>();
-    else if (j.is_number()) v.value = j.get<float>();
+    else if (j.is_number_integer() && isNumberFor<int>(j)) v.value = j.get<int>();
+    else if (!j.is_number_integer() && isNumberFor<float>(j)) v.value = j.get<float>();
     else if (j.is_string()) v.value = j.get<std::string>();
-    else return Error{"expected null, a number or a string as the call's argument"};
+    else return Error{"expected null, a number (within an int's or a float's range) or a string as the call's argument"};
     return {};
 }
 

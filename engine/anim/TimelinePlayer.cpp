@@ -55,7 +55,7 @@ Result<void> FieldTraits<TimelineSignal>::fromJson(const Json& j, TimelineSignal
     if (!j.is_object() || !j.contains("function") || !j["function"].is_string())
         return Error{"a signal is {\"time\", \"receiver\", \"function\", \"argument\"} with an operation name as function"};
     v.function = j["function"].get<std::string>();
-    if (!j.contains("time") || !j["time"].is_number() || j["time"].get<float>() < 0)
+    if (!j.contains("time") || !isNumberFor<float>(j["time"]) || j["time"].get<float>() < 0)
         return Error{"signal \"" + v.function + "\": \"time\" must be seconds, 0 or more"};
     v.time = j["time"].get<float>();
     if (auto ok = FieldTraits<Ref<GameObject>>::fromJson(j.value("receiver", Json(nullptr)), v.receiver, r); !ok)

@@ -177,6 +177,12 @@ bool fitsNumber(double d) {
 }
 }  // namespace detail
 
+// A JSON number that V holds (no float turned infinite, no wrapped integer).
+template <class V>
+bool isNumberFor(const Json& j) {
+    return j.is_number() && detail::fitsNumber<V>(j.get<double>());
+}
+
 template <class V>
     requires std::is_arithmetic_v<V>
 struct FieldTraits<V> {

@@ -90,3 +90,21 @@ TEST_F(Clips, LoopingClipFiresPerPassAndHoldsWhileTimeIsStopped) {
 }
 
 }  // namespace
+
+// Clips come from content files: numbers a float cannot hold are refused with the
+// clip's name, not turned into infinities that the clip's own text cannot carry.
+TEST(ClipFields, NumbersBeyondAFloatAreRefused) {
+    const char* bad[] = {
+        R"([{"name": "A", "length": 1e39}])",
+        R"([{"name": "A", "length": 1, "curves": [{"property": "x", "keys": [[0, -1.9e207]]}]}])",
+        R"([{"name": "A", "length": 1, "events": [{"time": 1e300, "function": "Mark"}]}])",
+    };
+    for (const char* text : bad) {
+        sb::World w;
+        auto* player = w.createObject("O")->addComponent<sb::AnimationPlayer>();
+        sb::FieldReader reader{&player->gameObject(), "clips"};
+        auto r = sb::typeOf<sb::AnimationPlayer>().field("clips")->fromJson(*player, sb::Json::parse(text), reader);
+        ASSERT_FALSE(r) << text;
+        EXPECT_NE(r.error().message.find("A"), std::string::npos) << r.error().message;
+    }
+}
