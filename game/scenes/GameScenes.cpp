@@ -2,10 +2,13 @@
 #include "game/scenes/GameScenes.h"
 
 #include "engine/core/World.h"
+#include "game/run/RunnerTypes.h"
 
 namespace game {
 
 void registerScenes(sb::World& world, const GameContext& context) {
+    // The boot already reads the run's content: its component types must be known.
+    registerRunnerTypes();
     world.registerScene(0, "Boot", [context](sb::World& w) { buildBootScene(w, context); });
     world.registerScene(1, "MainMenu", [](sb::World& w) { buildMainMenuScene(w); });
     world.registerScene(2, std::string(kRunSceneName), [context](sb::World& w) { buildRunScene(w, context); });

@@ -99,25 +99,6 @@ constexpr glm::vec4 kHeart{0.95f, 0.25f, 0.35f, 1};
 constexpr glm::vec4 kShade{0.05f, 0.08f, 0.22f, 0.45f};
 constexpr glm::vec4 kCooldown{0.05f, 0.08f, 0.22f, 0.62f};
 
-// The component types the run's content (characters, pieces, effects) is made of.
-// Prefabs name their components by type, and a type is known only once the program
-// links the file that registers it. The boot already reads that content, so they are
-// registered when the program starts, by this file, which every program with the run
-// scene links (registering twice is harmless: the first one stays).
-bool registerContentTypes() {
-    for (const sb::TypeInfo* type :
-         {&sb::typeOf<PlayerMove>(), &sb::typeOf<PlayerAnimationsTriggers>(), &sb::typeOf<BlobShadow>(),
-          &sb::typeOf<PlatformMoving>(), &sb::typeOf<PlatformDestroy>(), &sb::typeOf<ForTagoOnly>(),
-          &sb::typeOf<AutoDestroyParticle>(), &sb::typeOf<ObstacleScript>(), &sb::typeOf<autoDestroyBrokeObstacle>(),
-          &sb::typeOf<CoinScript>(), &sb::typeOf<MagnetDetector>(), &sb::typeOf<sb::AudioSource>(),
-          &sb::typeOf<sb::ParticleSystem>(), &sb::typeOf<sb::Animator>(),
-          &sb::typeOf<sb::AnimationPlayer>(), &sb::typeOf<sb::MeshRenderer>(), &sb::typeOf<sb::Rigidbody>(),
-          &sb::typeOf<sb::BoxCollider>(), &sb::typeOf<sb::SphereCollider>(), &sb::typeOf<sb::CapsuleCollider>()})
-        sb::TypeRegistry::add(*type);
-    return true;
-}
-[[maybe_unused]] const bool kContentTypesRegistered = registerContentTypes();
-
 // Each era's sky, haze and shade: the fog takes the horizon's colour, so the bent
 // track melts into the sky well before the far end of the pieces laid.
 void eraLook(sb::World& w, int era) {
