@@ -9,11 +9,13 @@ include(GNUInstallDirs)
 # The game finds its data at <bin>/../share/sunbun; keep the two folders in step.
 set(SB_GAME_DATA_DIR ${CMAKE_INSTALL_DATADIR}/sunbun)
 
-install(TARGETS sunbun RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT game)
-# Texts, sounds, and the render resources the downloaded prefabs name by path.
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/content/Localization ${PROJECT_SOURCE_DIR}/content/Sounds
-                  ${PROJECT_SOURCE_DIR}/content/Materials ${PROJECT_SOURCE_DIR}/content/Meshes
-        DESTINATION ${SB_GAME_DATA_DIR} COMPONENT game)
+if(TARGET sunbun)  # a build may leave the game out (SUNBUN_SKIP_TREES)
+  install(TARGETS sunbun RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT game)
+  # Texts, sounds, and the render resources the downloaded prefabs name by path.
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/content/Localization ${PROJECT_SOURCE_DIR}/content/Sounds
+                    ${PROJECT_SOURCE_DIR}/content/Materials ${PROJECT_SOURCE_DIR}/content/Meshes
+          DESTINATION ${SB_GAME_DATA_DIR} COMPONENT game)
+endif()
 
 install(TARGETS sunbun-server RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT server)
 if(TARGET sunbun-content)

@@ -12,9 +12,10 @@ ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
 
 if [[ ${SUNBUN_SKIP_SANITIZE:-0} != 1 ]]; then
   echo "== build (AddressSanitizer + UndefinedBehaviorSanitizer) =="
-  # The libraries' tests, the server's and the fuzz replays; the programs, the window,
-  # the whole scenes and the generated content are tested by the normal build above.
-  skip="tests/apps;tests/platform;tests/game/scenes;tests/content;tools/runnergen"
+  # The libraries' tests, the server's and the fuzz replays; the game program, the
+  # window, the whole scenes and the generated content are tested by the normal build.
+  skip="apps/sunbun;platform/desktop;game/scenes;tools/runnergen"
+  skip+=";tests/apps;tests/platform;tests/game/scenes;tests/content"
   BUILD_DIR="$root/build-asan" SUNBUN_SANITIZE=1 BUILD_TYPE=Debug \
     CMAKE_ARGS="-DSUNBUN_BENCH=OFF -DSUNBUN_SKIP_TREES=$skip" "$root/scripts/build.sh"
   echo "== tests (sanitizers) =="
