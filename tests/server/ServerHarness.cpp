@@ -161,7 +161,7 @@ ServerHarness::~ServerHarness() {
     fs::remove_all(dataDir, ec);
 }
 
-static Answer toAnswer(const httplib::Result& r) {
+Answer toAnswer(const httplib::Result& r) {
     Answer a;
     if (!r) return a;
     a.status = r->status;

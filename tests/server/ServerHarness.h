@@ -49,6 +49,9 @@ struct Answer {
     std::string retryAfter;
 };
 
+// A client call's result as an Answer (status 0 when nothing came back).
+Answer toAnswer(const httplib::Result& r);
+
 struct Login {
     int64_t id = 0;
     std::string userKey;

@@ -59,14 +59,7 @@ protected:
     Answer post(int server, const std::string& path, const httplib::Params& form) {
         httplib::Client client("127.0.0.1", ports[server]);
         client.set_read_timeout(20, 0);
-        auto r = client.Post(path, form);
-        Answer a;
-        if (!r) return a;
-        a.status = r->status;
-        a.text = r->body;
-        a.body = json::parse(r->body, nullptr, false);
-        a.retryAfter = r->get_header_value("Retry-After");
-        return a;
+        return toAnswer(client.Post(path, form));
     }
     Answer wrongSignIn(int server, const std::string& email) {
         return post(server, "/identity/signin", {{"email", email}, {"password", "not-the-password"}});
