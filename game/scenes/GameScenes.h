@@ -24,6 +24,8 @@ struct GameContext {
     std::string dataFolder;     // the read-only data folder (language files)
     std::string saveDefault;    // JSON of a new player's progress record; empty: the default record
     int language = 1;           // LanguageList of the texts loaded at start (English)
+    std::string cardsFolder;    // the printed cards' pictures and tracker data, made by the
+                                // build (card_NNN.png, thumbnails, tracker data); empty: none
 };
 
 void registerScenes(sb::World& world, const GameContext& context);
