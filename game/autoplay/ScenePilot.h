@@ -1,0 +1,26 @@
+#pragma once
+// A pilot plays one scene as a child would: each frame it looks at the scene and
+// writes the input it wants into a PilotInput. The autoplay's driver makes a fresh
+// pilot of the scene's kind when a scene loads and owns it until the next load.
+//
+// The rule every pilot keeps: it acts only through PilotInput, never by moving
+// objects, calling game operations or writing records. (The menu pilot's first
+// version, which stores the loadout and loads the run as the menu does, is the one
+// exception, until the real menu's buttons exist.)
+
+#include "game/autoplay/PilotInput.h"
+
+namespace sb {
+class World;
+}
+
+namespace game {
+
+class ScenePilot {
+public:
+    virtual ~ScenePilot() = default;
+    // One frame of looking and deciding; called in frame step 4, after the updates.
+    virtual void step(sb::World& world, PilotInput& out) = 0;
+};
+
+}  // namespace game
