@@ -206,6 +206,7 @@ private:
     int markerForPanel() const;
 
     bool m_awake = false;  // the wake-up found the hub and sound manager
+    std::uint64_t m_spawnRequest = 0;  // counts model requests: only the newest one's model stays
     std::vector<sb::Ref<sb::GameObject>> m_rows;  // leaderboard rows made from the template
 };
 
