@@ -1,5 +1,6 @@
 #include "game/run/NewGameManager.h"
 
+#include <any>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -8,6 +9,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/StoredSettings.h"
 #include "engine/core/World.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderResources.h"
@@ -470,7 +472,8 @@ void NewGameManager::update() {
     }
     const float dt = static_cast<float>(world().time().deltaTime);
     updateFlyCooldown(dt);
-    // The touch gadgets come here, before the fly timer, when they are built.
+    updateTouchMagnet();
+    if (updateTouchRocket(dt)) return;
     if (currentState == MainGameState::FlyMode) updateFlyTimer(dt);
     if (movingSpeed < maxSpeed) movingSpeed += multiplierSpeedPlatform * dt;
     distancePlayer += (movingSpeed - kDistanceSpeedOffset) * dt;
@@ -513,10 +516,89 @@ void NewGameManager::displayHighScore(int area) {
     if (uimanager && uimanager->highScore) uimanager->highScore->setText(std::to_string(best));
 }
 
-void NewGameManager::ToolsEventTrigger(const void*, const ListToolsEnum&) {
-    // Every notification counts, the closing None included; the effects on speed and
-    // touch come with the gadgets.
-    usedGadget += 1;
+void NewGameManager::ToolsEventTrigger(const void*, const ListToolsEnum& data) {
+    usedGadget += 1;  // every notification, the closing None included
+    const auto boost = [this](float factor) {
+        lastSpeed = movingSpeed;
+        movingSpeed = factor * movingSpeed;
+    };
+    switch (data) {
+        case ListToolsEnum::None:
+            // Not the saved speed itself: a run comes out of a speed gadget faster.
+            if (lastSpeed > 0) {
+                movingSpeed = 1.25f * lastSpeed;
+                lastSpeed = 0;
+            }
+            touchMagnet = false;
+            touchRocketDestroy = false;
+            break;
+        case ListToolsEnum::ClockBeam: boost(0.75f); break;
+        case ListToolsEnum::ShadowKit:
+        case ListToolsEnum::SteamSuit:
+        case ListToolsEnum::BandBox: boost(1.25f); break;
+        case ListToolsEnum::EndlessRope:
+        case ListToolsEnum::LongReach: touchMagnet = true; break;
+        case ListToolsEnum::HeliCap: sb::Log::info("MAGNET MODE"); break;
+        case ListToolsEnum::GrabSack: {
+            SunbunItem bonus;
+            bonus.point = world().random().range(10, 21);
+            bonus.isGolden = false;
+            ReNotificationExtensions::PostNotification(this, ReMessageCenter::TRIGGER_COIN, bonus);
+            break;
+        }
+        case ListToolsEnum::BlastTube:
+            touchRocketDestroy = true;
+            rocketOnlaunch = false;
+            break;
+        case ListToolsEnum::CallLedger: ReNotificationExtensions::PostNotification(this, ReMessageCenter::CHANGE_TO_SUNBUN); break;
+        default: break;
+    }
+}
+
+void NewGameManager::updateTouchMagnet() {
+    const sb::Input& input = world().input();
+    if (!touchMagnet || !input.getMouseButton(0) || !camera) return;
+    sb::PhysicsWorld* physics = sb::physicsOf(*this);
+    if (!physics) return;
+    const std::optional<sb::RaycastHit> hit =
+        physics->raycast(camera->screenPointToRay(input.mousePosition()), kTouchRayLength, static_cast<uint32_t>(maskFortools));
+    if (!hit || !hit->collider) return;
+    sb::GameObject& touched = hit->collider->gameObject();
+    sb::Log::info(touched.name());
+    if (touched.compareTag("Coin") && character) touched.sendMessage("ActivatedMagnetMode", std::any(character.get()));
+}
+
+bool NewGameManager::updateTouchRocket(float dt) {
+    if (!touchRocketDestroy) return false;
+    if (rocketOnlaunch) {
+        timers -= dt;
+        if (timers < 0) rocketOnlaunch = false;
+        return true;  // no distance, acceleration or fly time while the next shot waits
+    }
+    if (world().input().getMouseButtonDown(0)) {
+        rocketOnlaunch = true;
+        timers = kRelaunchSeconds;
+        SpawnParticleBazooka();
+    }
+    return false;
+}
+
+void NewGameManager::SpawnParticleBazooka() {
+    if (!_Assetbundle::Instance) return;
+    sb::Ref<NewGameManager> self(this);
+    _Assetbundle::Instance->Instantiate(kProjectileKey).then([self](const sb::Result<sb::GameObject*>& made) {
+        if (!made || !made.value()) {
+            sb::Log::warning(std::string("NewGameManager: no wind projectile \"") + kProjectileKey + "\" (" +
+                             (made ? std::string("no object") : made.error().message) + ")");
+            return;
+        }
+        sb::GameObject* projectile = made.value();
+        if (self && self->player && self->player->bazookaSpawner)
+            projectile->transform().setPosition(self->player->bazookaSpawner->transform().position());
+        else if (self && self->character)
+            projectile->transform().setPosition(self->character->transform().position());
+        projectile->setActive(true);
+    });
 }
 
 // ---------------------------------------------------------------------------------

@@ -21,7 +21,12 @@
 // Fly mode: the fly button (shown only with HeliCap) rests 20 s of unpaused running
 // at the start and after each landing; a flight is a take-off sequence (timeline,
 // fade, lift), the fly timer, and a landing sequence (fade, back to the ground).
-// The gadget effects beyond counting are still to come.
+// Gadgets ("EVENT_TOOLS" from the gadget controller): the speed gadgets save the
+// speed and change it, their None puts back 1.25 x the saved speed; EndlessRope and
+// LongReach switch on the touch magnet (holding the pointer on a snack pulls it
+// in), BlastTube the touch rocket (a tap fires a wind projectile, at most one per
+// 0.7 s, and the world's distance stands still until the next one may fly);
+// GrabSack hands out bonus snack points, CallLedger turns near obstacles into snacks.
 
 #include <memory>
 #include <string>
@@ -148,10 +153,15 @@ public:
     sb::Ref<sb::Camera> camera;                 // the main camera (touch rays)
     glm::vec3 camDefaultPos{0.0f};              // cam's local position at wake-up
 
-    // --- gadget touch modes (their effects come with the gadgets) ---
-    int maskFortools = 0;
-    bool touchMagnet = false, touchRocketDestroy = false, rocketOnlaunch = false;
-    float timers = 0;
+    // --- gadget touch modes ---
+    static constexpr const char* kProjectileKey = "WindBazookaProjectile";
+    static constexpr float kTouchRayLength = 100;   // the touch magnet reaches this far
+    static constexpr float kRelaunchSeconds = 0.7f;  // one wind projectile per this long
+    int maskFortools = 0;                 // scene setting: layers the touch magnet's ray hits
+    bool touchMagnet = false;             // EndlessRope, LongReach: a held pointer pulls snacks
+    bool touchRocketDestroy = false;      // BlastTube: a tap fires a wind projectile
+    bool rocketOnlaunch = false;          // a projectile flew; the relaunch timer runs
+    float timers = 0;                     // relaunch time left
 
     // --- operations ---
     // Stores the state, then applies its entry effects.
@@ -176,8 +186,11 @@ public:
     static float UpdateTotalScore(float distance, int snacks);
     // The era's best score on the HUD; 0 outside areas 0..2.
     void displayHighScore(int area);
-    // "EVENT_TOOLS": counts every notification, the closing None included.
+    // "EVENT_TOOLS": counts every notification (the closing None included), then
+    // the gadget's effect on speed, touch modes and snacks.
     void ToolsEventTrigger(const void* sender, const ListToolsEnum& data);
+    // Fires one wind projectile from the character's bazookaSpawner (asynchronous).
+    void SpawnParticleBazooka();
     // "TUTORIAL_OPEN": plays the intro.
     void TutorialOpen(const void* sender);
     // Entry into GameEnd: stores the result under "ResultGame", fades, loads "Results".
@@ -198,6 +211,9 @@ private:
     sb::Routine takeOff();
     sb::Routine land();
     void updateFlyCooldown(float dt);  // per unpaused frame
+    void updateTouchMagnet();          // per unpaused frame
+    // Per unpaused frame; true while the relaunch timer runs (the frame's rest is skipped).
+    bool updateTouchRocket(float dt);
     void updateFlyTimer(float dt);     // per unpaused frame in FlyMode
     // Instantiates areaName and places the piece; null when it failed (logged).
     // The piece's completion reads lastPosition / lastBondSize as they are then.

@@ -18,6 +18,8 @@
 #include "game/world/PlatformMoving.h"
 #include "game/world/PlayerAnimationsTriggers.h"
 #include "game/world/PlayerMove.h"
+#include "game/world/ProjectileBazooka.h"
+#include "game/world/ToolsSpawner.h"
 #include "game/world/autoDestroyBrokeObstacle.h"
 #include "game/world/objectDestroyEffect.h"
 
@@ -29,7 +31,8 @@ void registerRunnerTypes() {
           &sb::typeOf<PlatformMoving>(), &sb::typeOf<PlatformDestroy>(), &sb::typeOf<ForTagoOnly>(),
           &sb::typeOf<AutoDestroyParticle>(), &sb::typeOf<ObstacleScript>(), &sb::typeOf<autoDestroyBrokeObstacle>(),
           &sb::typeOf<objectDestroyEffect>(), &sb::typeOf<CoinScript>(), &sb::typeOf<CoinManagers>(),
-          &sb::typeOf<MagnetDetector>(), &sb::typeOf<sb::AudioSource>(), &sb::typeOf<sb::ParticleSystem>(),
+          &sb::typeOf<MagnetDetector>(), &sb::typeOf<ProjectileBazooka>(), &sb::typeOf<ToolsSpawner>(),
+          &sb::typeOf<sb::AudioSource>(), &sb::typeOf<sb::ParticleSystem>(),
           &sb::typeOf<sb::Animator>(), &sb::typeOf<sb::AnimationPlayer>(), &sb::typeOf<sb::MeshRenderer>(),
           &sb::typeOf<sb::Rigidbody>(), &sb::typeOf<sb::BoxCollider>(), &sb::typeOf<sb::SphereCollider>(),
           &sb::typeOf<sb::CapsuleCollider>()})

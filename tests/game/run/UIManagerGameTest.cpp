@@ -172,7 +172,8 @@ TEST_F(Choice, SelectToolsHandsTheIndexToTheGadgetControllerAndClosesThePanel) {
 
     ui->SelectTools("5");
     EXPECT_FALSE(choicePanel->activeSelf());
-    EXPECT_TRUE(log.contains("ToolsAndPoweup: the three-gadget choice is not built yet (chosen index 5 ignored)"));
+    // The controller takes the number as it comes and starts that gadget value.
+    EXPECT_EQ(tools->usedTools, game::ListToolsEnum::BandBox);
 }
 
 }  // namespace
