@@ -20,6 +20,7 @@
 #include "engine/content/ContentSystem.h"
 #include "engine/ui/UiSystem.h"
 #include "engine/web/WebClient.h"
+#include "game/autoplay/Autoplay.h"
 #include "game/data/SettingsKeys.h"
 #include "game/scenes/GameScenes.h"
 #include "game/scenes/RenderTestScene.h"
@@ -54,6 +55,10 @@ constexpr const char* kUsage = R"(usage: sunbun [options]
   --era N             with --start-run: the era, 0 Prehistoric, 1 Future, 2 Now (default 0)
   --character N       with --start-run: the character, 0 Takumo .. 5 Pirika (default 0)
   --gadgets A,B,C     with --start-run: up to three different gadgets, numbers 1..26 (default none)
+  --autoplay          play by itself as a child would (boot, menu, runs, results), through
+                      the player's input only; one "autoplay run=..." line per run on stdout;
+                      headless it runs flat out unless --realtime
+  --runs N            with --autoplay: quit after N runs (default: no limit)
   --seconds S         stop after S seconds of frames
   --frames N          stop after N frames
   --frame-time DT     seconds per frame (default 0.0166667)
@@ -93,6 +98,8 @@ struct Options {
     // --start-run and its loadout, as typed (checked once all flags are read).
     bool startRun = false;
     std::optional<std::string> era, character, gadgets;
+    bool autoplay = false;
+    std::optional<int> runs;
     std::optional<double> seconds;
     std::optional<uint64_t> frames;
     double frameTime = 1.0 / 60.0;
@@ -146,6 +153,13 @@ sb::Result<Options> parseArgs(int argc, char** argv) {
         else if (a == "--no-vsync") o.vsync = false;
         else if (a == "--test-scene") o.testScene = true;
         else if (a == "--start-run") o.startRun = true;
+        else if (a == "--autoplay") o.autoplay = true;
+        else if (a == "--runs") {
+            auto v = need(a);
+            int n;
+            if (!v || !parseNumber(*v, n) || n < 1) return sb::Error{"--runs needs a whole number of runs, 1 or more"};
+            o.runs = n;
+        }
         else if (a == "--era" || a == "--character" || a == "--gadgets") {
             auto v = need(a);
             if (!v) return v.error();
@@ -225,6 +239,8 @@ sb::Result<Options> parseArgs(int argc, char** argv) {
     if (o.headless && o.screenshotAt) return sb::Error{"--screenshot-at needs the window; drop --headless"};
     if (!o.startRun && (o.era || o.character || o.gadgets))
         return sb::Error{"--era, --character and --gadgets go with --start-run"};
+    if (o.runs && !o.autoplay) return sb::Error{"--runs goes with --autoplay"};
+    if (o.autoplay && o.startRun) return sb::Error{"--autoplay chooses its own runs; drop --start-run"};
     return o;
 }
 
@@ -439,6 +455,7 @@ int main(int argc, char** argv) {
     world.addSubsystem<sb::platform::DesktopPermission>(services->deniedPermissions);
     sb::UiSystem::install(world);
     game::registerScenes(world, services->context);
+    if (opt.autoplay) world.addSubsystem<game::Autoplay>(world, game::AutoplaySettings{opt.runs.value_or(0), seed, &std::cout});
     // A window unless asked not to, or there is no display to open one on.
     bool windowed = !opt.headless;
 #ifdef SUNBUN_WINDOW
@@ -492,7 +509,8 @@ int main(int argc, char** argv) {
     loop.maxFrames = opt.frames;
     loop.maxSeconds = opt.seconds;
     loop.paced = opt.realtime;
-    if (!opt.frames && !opt.seconds && !opt.realtime) loop.paced = true;  // an open-ended run follows the clock
+    // An open-ended run follows the clock; the autoplay plays flat out unless asked.
+    if (!opt.frames && !opt.seconds && !opt.realtime && !opt.autoplay) loop.paced = true;
     sb::LoopStats stats = sb::runHeadless(world, loop);
     sb::Log::info("sunbun: ran " + std::to_string(stats.frames) + " frames");
     return 0;

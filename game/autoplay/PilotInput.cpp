@@ -1,5 +1,8 @@
 #include "game/autoplay/PilotInput.h"
 
+#include "engine/core/World.h"
+#include "engine/ui/UiTextInput.h"
+
 namespace game {
 
 int PilotInput::nextPointer() {
@@ -37,18 +40,28 @@ void PilotInput::keyUp(sb::Key key, int delayFrames) {
     m_events.push_back({PilotEvent::Kind::KeyUp, delayFrames, key});
 }
 
+void PilotInput::type(std::string text, int delayFrames) {
+    PilotEvent e;
+    e.kind = PilotEvent::Kind::Text;
+    e.delayFrames = delayFrames;
+    e.text = std::move(text);
+    m_events.push_back(std::move(e));
+}
+
 void InputFeeder::add(const std::vector<PilotEvent>& events) {
     m_waiting.insert(m_waiting.end(), events.begin(), events.end());
 }
 
-void InputFeeder::deliver(sb::Input& input) {
+void InputFeeder::deliver(sb::World& world) {
+    sb::Input& input = world.input();
     // Due events go in the order they were written; the rest wait one frame less.
     size_t kept = 0;
     for (size_t i = 0; i < m_waiting.size(); ++i) {
         PilotEvent& e = m_waiting[i];
         if (e.delayFrames > 0) {
             --e.delayFrames;
-            m_waiting[kept++] = e;
+            if (kept != i) m_waiting[kept] = std::move(e);
+            ++kept;
             continue;
         }
         switch (e.kind) {
@@ -58,6 +71,9 @@ void InputFeeder::deliver(sb::Input& input) {
         case PilotEvent::Kind::PointerMove: input.pointerMove(e.pointer, e.position); break;
         case PilotEvent::Kind::PointerUp: input.pointerUp(e.pointer, e.position); break;
         case PilotEvent::Kind::Acceleration: input.setAcceleration(e.acceleration); break;
+        case PilotEvent::Kind::Text:
+            if (sb::UiTextInput* field = sb::selectedTextInput(world)) field->typeText(e.text);
+            break;
         }
     }
     m_waiting.resize(kept);

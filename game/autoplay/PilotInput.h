@@ -1,6 +1,6 @@
 #pragma once
-// What a pilot may do: the events a player's device produces (keys, touches, tilt),
-// nothing else. Pilots write them into a PilotInput; the autoplay's driver (an
+// What a pilot may do: the events a player's device produces (keys, touches, tilt,
+// typed text), nothing else. Pilots write them into a PilotInput; the autoplay's driver (an
 // InputFeeder) hands each to the engine's input when its frame comes, the same way
 // a device backend does. Main thread only.
 //
@@ -9,6 +9,7 @@
 // later, and so on.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -16,16 +17,21 @@
 
 #include "engine/core/Input.h"
 
+namespace sb {
+class World;
+}
+
 namespace game {
 
 struct PilotEvent {
-    enum class Kind : uint8_t { KeyDown, KeyUp, PointerDown, PointerMove, PointerUp, Acceleration };
+    enum class Kind : uint8_t { KeyDown, KeyUp, PointerDown, PointerMove, PointerUp, Acceleration, Text };
     Kind kind = Kind::Acceleration;
     int delayFrames = 0;            // frames to wait before the event reaches the input
     sb::Key key = sb::Key::Space;   // KeyDown, KeyUp
     int pointer = 0;                // Pointer*
     glm::vec2 position{0};          // Pointer*: pixels, origin bottom-left
     glm::vec3 acceleration{0, 0, -1};  // Acceleration: in g, device axes
+    std::string text;               // Text: typed into the selected text field, as a keyboard does
 
     bool operator==(const PilotEvent&) const = default;
 };
@@ -40,6 +46,7 @@ public:
     void tilt(float x);
     void keyDown(sb::Key key, int delayFrames = 0);
     void keyUp(sb::Key key, int delayFrames = 0);
+    void type(std::string text, int delayFrames = 0);
 
     const std::vector<PilotEvent>& events() const { return m_events; }
     void clear() { m_events.clear(); }
@@ -56,9 +63,10 @@ class InputFeeder {
 public:
     // Queues `events` (their delays count from now).
     void add(const std::vector<PilotEvent>& events);
-    // Delivers the events that are due to `input` and counts a frame; called once per
+    // Delivers the events that are due to the world's input (text to its selected
+    // text field, as the window's text events go) and counts a frame; called once per
     // frame before the next sample.
-    void deliver(sb::Input& input);
+    void deliver(sb::World& world);
     bool idle() const { return m_waiting.empty(); }
 
 private:

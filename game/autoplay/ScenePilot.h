@@ -8,6 +8,10 @@
 // version, which stores the loadout and loads the run as the menu does, is the one
 // exception, until the real menu's buttons exist.)
 
+#include <string_view>
+
+#include <glm/vec2.hpp>
+
 #include "game/autoplay/PilotInput.h"
 
 namespace sb {
@@ -22,5 +26,9 @@ public:
     // One frame of looking and deciding; called in frame step 4, after the updates.
     virtual void step(sb::World& world, PilotInput& out) = 0;
 };
+
+// Where a child would press to hit the active UI object at `path` (the centre of
+// its widget on the screen), or nothing when it is not there or not shown.
+bool screenPointOf(const sb::World& world, std::string_view path, glm::vec2& at);
 
 }  // namespace game
