@@ -100,8 +100,8 @@ public:
 private:
     struct Work;  // scratch buffers reused from call to call
 
-    bool verify(int slot, const std::vector<cv::KeyPoint>& keypoints, const cv::Mat& descriptors,
-                const std::vector<cv::DMatch>& matches, CardSighting& out);
+    bool verify(int slot, const std::vector<cv::KeyPoint>& keypoints, const std::vector<cv::DMatch>& matches,
+                CardSighting& out);
     bool trackOne(const cv::Mat& grey, CardSighting& card);
 
     const CardIndex& m_index;
@@ -110,6 +110,7 @@ private:
     std::unique_ptr<Work> m_work;
 
     std::vector<CardSighting> m_followed;
+    std::vector<CardSighting> m_seen;  // the last full search's cards
     std::vector<int> m_lostFor;   // per followed card: calls since last seen
     int m_sinceSearch = 0;
     std::uint64_t m_fullSearches = 0;

@@ -99,6 +99,7 @@ Result<TrackerData> parseTrackerData(std::span<const std::uint8_t> bytes, const 
             if (!in.f32(k.x) || !in.f32(k.y) || !in.f32(k.size) || !in.f32(k.angle) || !in.take(tail, 4))
                 return bad(which + " is cut short");
             k.octave = tail[0];
+            if (tail[1] != 0 || tail[2] != 0 || tail[3] != 0) return bad(which + " has a keypoint with stray bytes");
             // Positions within the picture (its outer edges at -0.5 and size - 0.5).
             if (!(k.x >= -0.5f && k.x <= float(width) - 0.5f && k.y >= -0.5f && k.y <= float(height) - 0.5f))
                 return bad(which + " has a keypoint outside its picture");

@@ -1,0 +1,369 @@
+#include "platform/tracking/CardRecogniser.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include <opencv2/calib3d.hpp>
+#include <opencv2/features2d.hpp>
+#include <opencv2/flann.hpp>
+#include <opencv2/imgproc.hpp>
+
+namespace sb::platform {
+
+// ---------------------------------------------------------------- the index
+
+CardIndex::CardIndex(TrackerData data) : m_data(std::move(data)) {
+    std::size_t rows = 0;
+    for (const CardFeatures& card : m_data.cards) rows += card.keypoints.size();
+    m_all.create(int(rows), int(kDescriptorBytes), CV_8U);
+    m_rowCard.reserve(rows);
+    m_rowKeypoint.reserve(rows);
+    std::size_t at = 0;
+    for (std::size_t c = 0; c < m_data.cards.size(); ++c) {
+        const CardFeatures& card = m_data.cards[c];
+        m_firstRow.push_back(std::int32_t(at));
+        if (!card.descriptors.empty()) std::memcpy(m_all.ptr(int(at)), card.descriptors.data(), card.descriptors.size());
+        for (std::size_t k = 0; k < card.keypoints.size(); ++k) {
+            m_rowCard.push_back(std::int32_t(c));
+            m_rowKeypoint.push_back(std::int32_t(k));
+        }
+        at += card.keypoints.size();
+    }
+    m_firstRow.push_back(std::int32_t(at));
+    if (rows > 0)
+        m_search = std::make_unique<cv::flann::Index>(m_all, cv::flann::LshIndexParams(6, 16, 0),
+                                                      cvflann::FLANN_DIST_HAMMING);
+}
+
+CardIndex::~CardIndex() = default;
+
+Result<std::unique_ptr<CardIndex>> CardIndex::load(const std::filesystem::path& file) {
+    auto data = readTrackerData(file);
+    if (!data) return data.error();
+    return std::make_unique<CardIndex>(std::move(*data));
+}
+
+int CardIndex::slotOf(int number) const {
+    const auto it = std::lower_bound(m_data.cards.begin(), m_data.cards.end(), number,
+                                     [](const CardFeatures& c, int n) { return c.number < n; });
+    return it != m_data.cards.end() && it->number == number ? int(it - m_data.cards.begin()) : -1;
+}
+
+cv::Mat CardIndex::cardDescriptors(int slot) const {
+    return m_all.rowRange(m_firstRow[std::size_t(slot)], m_firstRow[std::size_t(slot) + 1]);
+}
+
+// ---------------------------------------------------------------- geometry
+
+std::array<cv::Point2f, 4> cardOuterCorners(int width, int height) {
+    const float r = float(width) - 0.5f, b = float(height) - 0.5f;
+    return {cv::Point2f(-0.5f, -0.5f), cv::Point2f(r, -0.5f), cv::Point2f(r, b), cv::Point2f(-0.5f, b)};
+}
+
+namespace {
+
+std::array<cv::Point2f, 4> project(const cv::Matx33d& h, const std::array<cv::Point2f, 4>& points) {
+    std::array<cv::Point2f, 4> out;
+    for (int i = 0; i < 4; ++i) {
+        const cv::Vec3d p = h * cv::Vec3d(points[i].x, points[i].y, 1);
+        out[i] = cv::Point2f(float(p[0] / p[2]), float(p[1] / p[2]));
+    }
+    return out;
+}
+
+double cross(cv::Point2f o, cv::Point2f a, cv::Point2f b) {
+    return double(a.x - o.x) * (b.y - o.y) - double(a.y - o.y) * (b.x - o.x);
+}
+
+// A card seen by a camera: a convex quadrilateral keeping the picture's turning sense
+// (not mirrored), of a fair size, no side collapsed against the others, and no
+// stronger perspective than a real tilt gives.
+bool saneShape(const cv::Matx33d& h, const std::array<cv::Point2f, 4>& q, cv::Size frame) {
+    for (int i = 0; i < 4; ++i)
+        if (!std::isfinite(q[i].x) || !std::isfinite(q[i].y)) return false;
+    for (int i = 0; i < 4; ++i)
+        if (cross(q[i], q[(i + 1) % 4], q[(i + 2) % 4]) <= 0) return false;  // clockwise on screen, convex
+    double area = 0, longest = 0, shortest = 1e30;
+    for (int i = 0; i < 4; ++i) {
+        area += 0.5 * (double(q[i].x) * q[(i + 1) % 4].y - double(q[(i + 1) % 4].x) * q[i].y);
+        const double side = cv::norm(q[(i + 1) % 4] - q[i]);
+        longest = std::max(longest, side);
+        shortest = std::min(shortest, side);
+    }
+    if (area < 0.004 * frame.area() || shortest < 0.15 * longest) return false;
+    // Opposite sides of a tilted rectangle differ by the tilt's foreshortening only.
+    for (int i = 0; i < 2; ++i) {
+        const double a = cv::norm(q[(i + 1) % 4] - q[i]), b = cv::norm(q[(i + 3) % 4] - q[(i + 2) % 4]);
+        if (std::min(a, b) < 0.3 * std::max(a, b)) return false;
+    }
+    return std::abs(cv::determinant(h)) > 1e-12;
+}
+
+}  // namespace
+
+glm::mat4 cardPose(const std::array<cv::Point2f, 4>& corners, int cardWidth, int cardHeight, int frameWidth,
+                   int frameHeight, float horizontalFovDegrees, float cardWidthMetres) {
+    const double metresPerPixel = double(cardWidthMetres) / cardWidth;
+    const double hw = 0.5 * cardWidth * metresPerPixel, hh = 0.5 * cardHeight * metresPerPixel;
+    // The card's own frame: +y to its top, so the picture's top row is at +hh.
+    const std::vector<cv::Point3d> object = {{-hw, hh, 0}, {hw, hh, 0}, {hw, -hh, 0}, {-hw, -hh, 0}};
+    const std::vector<cv::Point2d> image(corners.begin(), corners.end());
+    const double f = 0.5 * frameWidth / std::tan(0.5 * double(horizontalFovDegrees) * CV_PI / 180.0);
+    const cv::Matx33d k(f, 0, 0.5 * (frameWidth - 1), 0, f, 0.5 * (frameHeight - 1), 0, 0, 1);
+    cv::Vec3d rvec, tvec;
+    cv::solvePnP(object, image, k, cv::noArray(), rvec, tvec, false, cv::SOLVEPNP_IPPE);
+    cv::Matx33d r;
+    cv::Rodrigues(rvec, r);
+    // OpenCV's camera looks down +z with +y down the picture; ours looks down -z, +y up.
+    glm::mat4 pose(1);
+    for (int col = 0; col < 3; ++col)
+        for (int row = 0; row < 3; ++row) pose[col][row] = float(row == 0 ? r(row, col) : -r(row, col));
+    pose[3] = glm::vec4(float(tvec[0]), float(-tvec[1]), float(-tvec[2]), 1);
+    return pose;
+}
+
+// ---------------------------------------------------------------- the recogniser
+
+struct CardRecogniser::Work {
+    cv::Ptr<cv::ORB> searchOrb = cv::ORB::create(1000, 1.2f, 8, 15, 0, 2, cv::ORB::HARRIS_SCORE, 31, 12);
+    cv::Ptr<cv::ORB> followOrb = cv::ORB::create(500, 1.2f, 6, 15, 0, 2, cv::ORB::HARRIS_SCORE, 31, 12);
+    cv::BFMatcher matcher{cv::NORM_HAMMING};
+    std::vector<cv::KeyPoint> keypoints;
+    cv::Mat descriptors;
+    cv::Mat indices, distances;
+    std::vector<int> votes;
+    std::vector<std::vector<cv::DMatch>> knn;
+    std::vector<cv::DMatch> matches;
+    std::vector<cv::Point2f> from, to;
+    std::vector<uchar> inlierMask;
+    std::vector<char> taken;  // frame keypoints inside a card already found
+    std::vector<CardSighting> found;
+};
+
+CardRecogniser::CardRecogniser(const CardIndex& index, RecogniserOptions options)
+    : m_index(index), m_options(options), m_work(std::make_unique<Work>()) {
+    m_work->searchOrb->setMaxFeatures(options.frameFeatures);
+}
+
+CardRecogniser::~CardRecogniser() = default;
+
+void CardRecogniser::setAllowed(const std::vector<int>& numbers) {
+    m_allowed.clear();
+    if (numbers.empty()) return;
+    m_allowed.assign(m_index.cardCount(), 0);
+    for (int n : numbers)
+        if (int slot = m_index.slotOf(n); slot >= 0) m_allowed[std::size_t(slot)] = 1;
+}
+
+bool CardRecogniser::verify(int slot, const std::vector<cv::KeyPoint>& keypoints,
+                            const std::vector<cv::DMatch>& matches, CardSighting& out) {
+    Work& w = *m_work;
+    const CardFeatures& card = m_index.data().cards[std::size_t(slot)];
+    if (int(matches.size()) < m_options.minInliers) return false;
+    w.from.clear();
+    w.to.clear();
+    for (const cv::DMatch& m : matches) {
+        const CardKeypoint& k = card.keypoints[std::size_t(m.trainIdx)];
+        w.from.emplace_back(k.x, k.y);
+        w.to.push_back(keypoints[std::size_t(m.queryIdx)].pt);
+    }
+    cv::Mat h = cv::findHomography(w.from, w.to, cv::RANSAC, 4.0, w.inlierMask, 2000, 0.995);
+    if (h.empty()) return false;
+    int inliers = int(std::count(w.inlierMask.begin(), w.inlierMask.end(), 1));
+    if (inliers < m_options.minInliers) return false;
+    cv::Matx33d hm(h);
+
+    // Inliers spread over the card, not a cluster that a stray patch could explain.
+    std::vector<cv::Point2f> cardInliers;
+    for (std::size_t i = 0; i < w.from.size(); ++i)
+        if (w.inlierMask[i]) cardInliers.push_back(w.from[i]);
+    std::vector<cv::Point2f> hull;
+    cv::convexHull(cardInliers, hull);
+    if (cv::contourArea(hull) < 0.05 * card.width * card.height) return false;
+
+    // Refit on every match the homography explains within a tighter tolerance.
+    std::vector<cv::Point2f> a, b;
+    for (std::size_t i = 0; i < w.from.size(); ++i) {
+        const cv::Vec3d p = hm * cv::Vec3d(w.from[i].x, w.from[i].y, 1);
+        const cv::Point2f q(float(p[0] / p[2]), float(p[1] / p[2]));
+        if (cv::norm(q - w.to[i]) < 3.0) {
+            a.push_back(w.from[i]);
+            b.push_back(w.to[i]);
+        }
+    }
+    if (int(a.size()) >= m_options.minInliers) {
+        cv::Mat refined = cv::findHomography(a, b, 0);
+        if (!refined.empty()) {
+            hm = cv::Matx33d(refined);
+            inliers = int(a.size());
+        }
+    }
+    out.number = card.number;
+    out.homography = hm;
+    out.corners = project(hm, cardOuterCorners(card.width, card.height));
+    out.inliers = inliers;
+    out.carried = false;
+    return true;
+}
+
+void CardRecogniser::recognise(const cv::Mat& grey, int maxCards, std::vector<CardSighting>& out) {
+    out.clear();
+    Work& w = *m_work;
+    if (m_index.cardCount() == 0 || maxCards <= 0) return;
+    w.searchOrb->detectAndCompute(grey, cv::noArray(), w.keypoints, w.descriptors);
+    if (int(w.keypoints.size()) < m_options.minInliers) return;
+
+    // Votes: each frame feature for the card of its nearest indexed feature, when that
+    // is clearly nearer than the nearest of any other card.
+    m_index.search().knnSearch(w.descriptors, w.indices, w.distances, 2, cv::flann::SearchParams(32));
+    w.votes.assign(m_index.cardCount(), 0);
+    const auto& rowCard = m_index.rowCard();
+    for (int q = 0; q < w.indices.rows; ++q) {
+        const int i0 = w.indices.at<int>(q, 0), i1 = w.indices.at<int>(q, 1);
+        if (i0 < 0 || std::size_t(i0) >= rowCard.size()) continue;
+        const float d0 = w.distances.at<float>(q, 0);
+        const float d1 = i1 >= 0 ? w.distances.at<float>(q, 1) : 1e9f;
+        if (d0 > 64) continue;
+        if (i1 >= 0 && std::size_t(i1) < rowCard.size() && rowCard[std::size_t(i1)] != rowCard[std::size_t(i0)] &&
+            d0 > 0.8f * d1)
+            continue;
+        ++w.votes[std::size_t(rowCard[std::size_t(i0)])];
+    }
+    std::vector<int> order(m_index.cardCount());
+    std::iota(order.begin(), order.end(), 0);
+    const int tryCount = std::min<int>(int(order.size()), m_options.candidates + maxCards - 1);
+    std::partial_sort(order.begin(), order.begin() + tryCount, order.end(),
+                      [&](int a, int b) { return w.votes[std::size_t(a)] > w.votes[std::size_t(b)]; });
+
+    w.taken.assign(w.keypoints.size(), 0);
+    w.found.clear();
+    for (int t = 0; t < tryCount; ++t) {
+        const int slot = order[std::size_t(t)];
+        if (w.votes[std::size_t(slot)] < 4) break;
+        // Matches against this card alone, with the ratio test among its own features.
+        w.knn.clear();  // knnMatch appends
+        w.matcher.knnMatch(w.descriptors, m_index.cardDescriptors(slot), w.knn, 2);
+        w.matches.clear();
+        for (const auto& pair : w.knn) {
+            if (pair.empty() || w.taken[std::size_t(pair[0].queryIdx)]) continue;
+            if (pair[0].distance > 64 || (pair.size() > 1 && pair[0].distance > 0.8f * pair[1].distance)) continue;
+            w.matches.push_back(pair[0]);
+        }
+        CardSighting s;
+        if (!verify(slot, w.keypoints, w.matches, s)) continue;
+        if (!saneShape(s.homography, s.corners, grey.size())) continue;
+        // A card overlapping one already found: the stronger one wins.
+        std::vector<cv::Point2f> quad(s.corners.begin(), s.corners.end());
+        bool overlaps = false;
+        for (const CardSighting& f : w.found)
+            if (cv::pointPolygonTest(quad, (f.corners[0] + f.corners[2]) * 0.5f, false) >= 0) overlaps = true;
+        if (overlaps) continue;
+        w.found.push_back(s);
+        for (std::size_t k = 0; k < w.keypoints.size(); ++k)
+            if (cv::pointPolygonTest(quad, w.keypoints[k].pt, false) >= 0) w.taken[k] = 1;
+        if (int(w.found.size()) >= maxCards) break;
+    }
+    for (const CardSighting& s : w.found) {
+        const int slot = m_index.slotOf(s.number);
+        if (m_allowed.empty() || m_allowed[std::size_t(slot)]) out.push_back(s);
+    }
+}
+
+bool CardRecogniser::trackOne(const cv::Mat& grey, CardSighting& card) {
+    Work& w = *m_work;
+    const int slot = m_index.slotOf(card.number);
+    if (slot < 0) return false;
+    // Look near the card's last place only.
+    cv::Rect box = cv::boundingRect(std::vector<cv::Point2f>(card.corners.begin(), card.corners.end()));
+    const int growX = box.width / 4 + 8, growY = box.height / 4 + 8;
+    box = cv::Rect(box.x - growX, box.y - growY, box.width + 2 * growX, box.height + 2 * growY) &
+          cv::Rect(0, 0, grey.cols, grey.rows);
+    if (box.width < 32 || box.height < 32) return false;
+    w.followOrb->detectAndCompute(grey(box), cv::noArray(), w.keypoints, w.descriptors);
+    if (int(w.keypoints.size()) < m_options.minInliers) return false;
+    for (cv::KeyPoint& k : w.keypoints) k.pt += cv::Point2f(float(box.x), float(box.y));
+    w.knn.clear();
+    w.matcher.knnMatch(w.descriptors, m_index.cardDescriptors(slot), w.knn, 2);
+    w.matches.clear();
+    const CardFeatures& features = m_index.data().cards[std::size_t(slot)];
+    const double reach = 0.25 * std::max(box.width, box.height);
+    for (const auto& pair : w.knn) {
+        if (pair.empty() || pair[0].distance > 64) continue;
+        if (pair.size() > 1 && pair[0].distance > 0.85f * pair[1].distance) continue;
+        // Where the last homography puts this card feature: a match far from it is wrong.
+        const CardKeypoint& k = features.keypoints[std::size_t(pair[0].trainIdx)];
+        const cv::Vec3d p = card.homography * cv::Vec3d(k.x, k.y, 1);
+        const cv::Point2f expected(float(p[0] / p[2]), float(p[1] / p[2]));
+        if (cv::norm(expected - w.keypoints[std::size_t(pair[0].queryIdx)].pt) > reach) continue;
+        w.matches.push_back(pair[0]);
+    }
+    CardSighting next;
+    if (!verify(slot, w.keypoints, w.matches, next)) return false;
+    if (!saneShape(next.homography, next.corners, grey.size())) return false;
+    card = next;
+    return true;
+}
+
+void CardRecogniser::reset() {
+    m_followed.clear();
+    m_lostFor.clear();
+    m_sinceSearch = 0;
+}
+
+void CardRecogniser::follow(const cv::Mat& grey, int maxCards, bool extended, std::vector<CardSighting>& out) {
+    out.clear();
+    bool anyLost = false;
+    for (std::size_t i = 0; i < m_followed.size(); ++i) {
+        CardSighting& card = m_followed[i];
+        if (trackOne(grey, card)) {
+            m_lostFor[i] = 0;
+        } else {
+            ++m_lostFor[i];
+            card.carried = true;
+            anyLost = true;
+        }
+    }
+    ++m_sinceSearch;
+    // Search anew when nothing is followed, a card was lost, or it is time to look for
+    // cards that came into view beside the followed ones.
+    if (m_followed.empty() || anyLost || m_sinceSearch >= m_options.refollowEvery) {
+        m_sinceSearch = 0;
+        ++m_fullSearches;
+        recognise(grey, maxCards, m_seen);
+        for (const CardSighting& s : m_seen) {
+            auto it = std::find_if(m_followed.begin(), m_followed.end(),
+                                   [&](const CardSighting& f) { return f.number == s.number; });
+            if (it != m_followed.end()) {
+                *it = s;
+                m_lostFor[std::size_t(it - m_followed.begin())] = 0;
+            } else if (int(m_followed.size()) < maxCards) {
+                m_followed.push_back(s);
+                m_lostFor.push_back(0);
+            } else {
+                // Room for one card only: a card seen now replaces one that is lost.
+                for (std::size_t i = 0; i < m_followed.size(); ++i)
+                    if (m_lostFor[i] > 0) {
+                        m_followed[i] = s;
+                        m_lostFor[i] = 0;
+                        break;
+                    }
+            }
+        }
+    }
+    // Lost cards go, unless extended tracking carries them on a while.
+    for (std::size_t i = 0; i < m_followed.size();) {
+        if (m_lostFor[i] > 0 && (!extended || m_lostFor[i] > m_options.extendedFrames)) {
+            m_followed.erase(m_followed.begin() + std::ptrdiff_t(i));
+            m_lostFor.erase(m_lostFor.begin() + std::ptrdiff_t(i));
+        } else {
+            ++i;
+        }
+    }
+    for (const CardSighting& card : m_followed) {
+        const int slot = m_index.slotOf(card.number);
+        if (m_allowed.empty() || m_allowed[std::size_t(slot)]) out.push_back(card);
+    }
+}
+
+}  // namespace sb::platform
