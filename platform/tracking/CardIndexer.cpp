@@ -1,5 +1,7 @@
 #include "platform/tracking/CardIndexer.h"
 
+#include "platform/tracking/CardLook.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -34,6 +36,22 @@ int hamming(const std::uint8_t* a, const std::uint8_t* b) {
     return d;
 }
 
+// A tile tells its card apart unless it has texture in common with the same tile of
+// needOthers other cards (or no texture at all).
+void markDistinctTiles(TrackerData& data, int needOthers) {
+    constexpr int kTiles = kThumbTiles * kThumbTiles;
+    for (CardFeatures& card : data.cards) {
+        card.distinctTiles = 0;
+        for (int t = 0; t < kTiles; ++t) {
+            if (tileCorrelation(card.thumbnail.data(), card.thumbnail.data(), t) <= 0) continue;  // flat
+            int alike = 0;
+            for (const CardFeatures& other : data.cards)
+                if (&other != &card && tileCorrelation(card.thumbnail.data(), other.thumbnail.data(), t) >= 0.8) ++alike;
+            if (needOthers < 1 || alike < needOthers) card.distinctTiles |= std::uint64_t(1) << t;
+        }
+    }
+}
+
 }  // namespace
 
 CardFeatures extractCardFeatures(const cv::Mat& picture, int number, const IndexerOptions& options) {
@@ -60,6 +78,7 @@ CardFeatures extractCardFeatures(const cv::Mat& picture, int number, const Index
         const std::uint8_t* row = descriptors.ptr<std::uint8_t>(int(i));
         card.descriptors.insert(card.descriptors.end(), row, row + kDescriptorBytes);
     }
+    card.thumbnail = cardThumbnail(grey);
     return card;
 }
 
@@ -75,6 +94,7 @@ TrackerData indexCards(const std::vector<std::pair<int, cv::Mat>>& pictures, con
     constexpr float kNear = 0.012f;  // of the card's width and height
     constexpr int kAlike = 48;       // descriptor bits that may differ
     const int needOthers = std::min<int>(3, int(data.cards.size()) - 1);
+    markDistinctTiles(data, needOthers);
     if (needOthers < 1) return data;
     struct At {
         int card, keypoint;

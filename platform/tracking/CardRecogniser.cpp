@@ -1,5 +1,7 @@
 #include "platform/tracking/CardRecogniser.h"
 
+#include <bit>
+
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -8,6 +10,8 @@
 #include <opencv2/features2d.hpp>
 #include <opencv2/flann.hpp>
 #include <opencv2/imgproc.hpp>
+
+#include "platform/tracking/CardLook.h"
 
 namespace sb::platform {
 
@@ -139,6 +143,7 @@ struct CardRecogniser::Work {
     std::vector<uchar> inlierMask;
     std::vector<char> taken;  // frame keypoints inside a card already found
     std::vector<CardSighting> found;
+    LookScratch look;
 };
 
 CardRecogniser::CardRecogniser(const CardIndex& index, RecogniserOptions options)
@@ -156,7 +161,7 @@ void CardRecogniser::setAllowed(const std::vector<int>& numbers) {
         if (int slot = m_index.slotOf(n); slot >= 0) m_allowed[std::size_t(slot)] = 1;
 }
 
-bool CardRecogniser::verify(int slot, const std::vector<cv::KeyPoint>& keypoints,
+bool CardRecogniser::verify(const cv::Mat& grey, int slot, const std::vector<cv::KeyPoint>& keypoints,
                             const std::vector<cv::DMatch>& matches, CardSighting& out) {
     Work& w = *m_work;
     const CardFeatures& card = m_index.data().cards[std::size_t(slot)];
@@ -198,6 +203,11 @@ bool CardRecogniser::verify(int slot, const std::vector<cv::KeyPoint>& keypoints
             hm = cv::Matx33d(refined);
             inliers = int(a.size());
         }
+    }
+    // The look where this card differs from the others must agree too.
+    if (std::popcount(card.distinctTiles) >= 6) {
+        const LookScore look = compareLook(grey, hm, card, w.look);
+        if (look.tilesInView < 4 || look.tilesAlike * 2 < look.tilesInView) return false;
     }
     out.number = card.number;
     out.homography = hm;
@@ -251,7 +261,7 @@ void CardRecogniser::recognise(const cv::Mat& grey, int maxCards, std::vector<Ca
             w.matches.push_back(pair[0]);
         }
         CardSighting s;
-        if (!verify(slot, w.keypoints, w.matches, s)) continue;
+        if (!verify(grey, slot, w.keypoints, w.matches, s)) continue;
         if (!saneShape(s.homography, s.corners, grey.size())) continue;
         // A card overlapping one already found: the stronger one wins.
         std::vector<cv::Point2f> quad(s.corners.begin(), s.corners.end());
@@ -299,7 +309,7 @@ bool CardRecogniser::trackOne(const cv::Mat& grey, CardSighting& card) {
         w.matches.push_back(pair[0]);
     }
     CardSighting next;
-    if (!verify(slot, w.keypoints, w.matches, next)) return false;
+    if (!verify(grey, slot, w.keypoints, w.matches, next)) return false;
     if (!saneShape(next.homography, next.corners, grey.size())) return false;
     card = next;
     return true;

@@ -100,8 +100,8 @@ public:
 private:
     struct Work;  // scratch buffers reused from call to call
 
-    bool verify(int slot, const std::vector<cv::KeyPoint>& keypoints, const std::vector<cv::DMatch>& matches,
-                CardSighting& out);
+    bool verify(const cv::Mat& grey, int slot, const std::vector<cv::KeyPoint>& keypoints,
+                const std::vector<cv::DMatch>& matches, CardSighting& out);
     bool trackOne(const cv::Mat& grey, CardSighting& card);
 
     const CardIndex& m_index;

@@ -108,6 +108,11 @@ Result<TrackerData> parseTrackerData(std::span<const std::uint8_t> bytes, const 
         }
         card.descriptors.resize(std::size_t(count) * kDescriptorBytes);
         if (!in.take(card.descriptors.data(), card.descriptors.size())) return bad(which + " is cut short");
+        card.thumbnail.resize(std::size_t(kThumbSide) * kThumbSide);
+        std::uint32_t low = 0, high = 0;
+        if (!in.take(card.thumbnail.data(), card.thumbnail.size()) || !in.u32(low) || !in.u32(high))
+            return bad(which + " is cut short");
+        card.distinctTiles = std::uint64_t(high) << 32 | low;
     }
     char trailer[4];
     if (!in.take(trailer, 4) || std::memcmp(trailer, kTrailer, 4) != 0) return bad("the end marker is missing");
@@ -142,6 +147,12 @@ std::vector<std::uint8_t> serialiseTrackerData(const TrackerData& data) {
             out.insert(out.end(), {k.octave, 0, 0, 0});
         }
         out.insert(out.end(), card.descriptors.begin(), card.descriptors.end());
+        // A card made without a thumbnail writes a blank one, so the file stays readable.
+        std::vector<std::uint8_t> thumb = card.thumbnail;
+        thumb.resize(std::size_t(kThumbSide) * kThumbSide, 0);
+        out.insert(out.end(), thumb.begin(), thumb.end());
+        putU32(out, std::uint32_t(card.distinctTiles));
+        putU32(out, std::uint32_t(card.distinctTiles >> 32));
     }
     out.insert(out.end(), kTrailer, kTrailer + 4);
     return out;

@@ -9,8 +9,13 @@
 //   per card: i32 number | u32 width | u32 height | u32 keypoints
 //             keypoints x (f32 x, f32 y, f32 size, f32 angle, u8 octave, 3 bytes zero)
 //             keypoints x descriptor bytes
+//             thumbnail: kThumbSide x kThumbSide grey bytes | u64 distinct tiles
 //   u32 "DONE" trailer; nothing after it.
 // Keypoint positions are in the card picture's pixels, pixel centres at integers.
+// The thumbnail is the whole picture squeezed into a square; its kThumbTiles x
+// kThumbTiles tiles (row by row, bit i of the mask for tile i) are marked distinct
+// where they look unlike the same tile of other cards, so that a candidate's look can
+// be checked where it tells the card apart.
 
 #include <cstddef>
 #include <cstdint>
@@ -28,6 +33,8 @@ inline constexpr std::size_t kDescriptorBytes = 32;     // ORB's binary descript
 inline constexpr std::uint32_t kMaxCards = 10000;       // card numbers 0..kMaxCards-1
 inline constexpr std::uint32_t kMaxKeypoints = 20000;   // per card
 inline constexpr std::uint32_t kMaxPictureSide = 16384; // pixels
+inline constexpr int kThumbSide = 64;                   // thumbnail pixels, both ways
+inline constexpr int kThumbTiles = 8;                   // tiles, both ways (64 in all)
 
 struct CardKeypoint {
     float x = 0, y = 0;  // card picture pixels
@@ -42,6 +49,8 @@ struct CardFeatures {
     int width = 0, height = 0;             // the picture's size in pixels
     std::vector<CardKeypoint> keypoints;
     std::vector<std::uint8_t> descriptors; // keypoints.size() * kDescriptorBytes
+    std::vector<std::uint8_t> thumbnail;   // kThumbSide * kThumbSide grey, rows top down
+    std::uint64_t distinctTiles = 0;       // bit per thumbnail tile that tells this card apart
 };
 
 struct TrackerData {
