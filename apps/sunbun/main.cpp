@@ -317,6 +317,25 @@ std::string askPassword(const std::string& account) {
     return line;
 }
 
+// The printed cards' pictures and tracker data: "cards" in the data folder (an install's
+// share/sunbun/cards, or SUNBUN_DATA_DIR's), else the cards/ folder a build makes beside
+// its programs (the nearest above the executable); empty when there is none.
+std::string cardsFolder(const sb::Paths& paths) {
+    namespace fs = std::filesystem;
+    auto holdsCards = [](const fs::path& dir) {
+        std::error_code ec;
+        return fs::is_regular_file(dir / "card_000.png", ec);
+    };
+    if (holdsCards(paths.dataDir / "cards")) return (paths.dataDir / "cards").string();
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    for (fs::path dir = exe.parent_path(); !ec && !dir.empty(); dir = dir.parent_path()) {
+        if (holdsCards(dir / "cards")) return (dir / "cards").string();
+        if (dir == dir.parent_path()) break;
+    }
+    return {};
+}
+
 struct Services {
     game::GameContext context;
     std::string contentUrl;
@@ -356,6 +375,7 @@ sb::Result<Services> readServices(const Options& opt, const nlohmann::ordered_js
                          file.string() + " or give --api-key-file"};
     }
     s.context.dataFolder = paths.dataDir.string();
+    s.context.cardsFolder = cardsFolder(paths);
     if (!s.signIn.identityUrl.empty() && !s.signIn.email.empty()) {
         if (!passwordFile.empty()) {
             auto password = sb::readSecretFile(passwordFile, "password file");
