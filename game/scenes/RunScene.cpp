@@ -9,7 +9,8 @@
 // "Hud/Snacks/Count", "Hud/Health/Bar", "Hud/FlyButton" (with "Cooldown/Seconds"),
 // "Hud/FlyTime" (the fly time bar), "Hud/PauseButton", "Hud/PausePanel/ResumeButton" and ".../MenuButton",
 // "Hud/ChoicePanel/Grid/Choice0..2", "Hud/TutorialPanel" (pages under
-// "Pages/Strip/Page0..2", "CloseButton"), "Hud/GadgetNotice", "Hud/Joystick",
+// "Pages/Strip/Page0..2", "CloseButton"), "Hud/GadgetNotice" (with "Description"),
+// "Hud/GadgetTimer" (with "Name" and "Bar"), "Hud/Joystick",
 // "FadeCanvas" (the fade player), "Main Camera", the rigs "cam", "cameraFlymode",
 // "parentFlyCamera/flyCamera", "IntroCamera", and the timelines "timeLineStart",
 // "flyTimeline".
@@ -36,6 +37,7 @@
 #include "engine/ui/UiPanel.h"
 #include "engine/ui/UiProgressBar.h"
 #include "engine/ui/UiSprite.h"
+#include "engine/ui/UiTweener.h"
 #include "game/data/GameEnums.h"
 #include "game/data/SettingsKeys.h"
 #include "game/run/NewGameManager.h"
@@ -62,7 +64,9 @@
 #include "game/world/PlatformMoving.h"
 #include "game/world/PlayerAnimationsTriggers.h"
 #include "game/world/PlayerMove.h"
+#include "game/world/ResetTweener.h"
 #include "game/world/ToolsAndPoweup.h"
+#include "game/world/ToolsSpawner.h"
 #include "game/world/UIJoyStick.h"
 
 namespace game {
@@ -78,6 +82,7 @@ using sb::UiTone;
 // Scene settings of the run.
 constexpr float kMovingSpeed = 14, kMaxSpeed = 30, kAcceleration = 0.1f;
 constexpr int kPiecesAtStart = 5;
+constexpr int kPlayerLayer = 8;  // the character content's layer
 // The main rig: behind and above the character, looking down the track.
 constexpr glm::vec3 kCamPosition{0, 6, -9};
 constexpr float kCamPitch = 15;
@@ -267,7 +272,9 @@ struct Hud {
     sb::UiProgressBar *health, *flyTime;
     sb::UiButton* flyButton;
     sb::UiSprite* cooldown;
-    sb::GameObject *pausePanel, *choicePanel, *tutorial, *joystick;
+    sb::GameObject *pausePanel, *choicePanel, *tutorial, *joystick, *notice;
+    sb::UiLabel* gadgetName;
+    sb::UiProgressBar* gadgetTime;
     std::vector<sb::UiButton*> choices;
     sb::UiGrid* grid;
 };
@@ -497,14 +504,52 @@ void tutorial(const sb::UiKit& kit, const UiNode& hud, sb::GameObject& manager, 
     h.tutorial = panel.object();
 }
 
-// The gadget notice with its timer bar, and the stick for flying: hidden until used.
-void noticeAndStick(const UiNode& hud, Hud& h) {
-    UiNode notice = hud.box("GadgetNotice", {560, 120}, kCard, {UiAnchor::Top, {0, 200}}, 36);
+// The gadget notice: it pops in when a gadget is taken, shows the gadget's line for
+// a few seconds and shrinks away. The controller plays the animator's
+// "powerUpNotif" state, whose entry starts the clip of the same name.
+sb::GameObject* gadgetNotice(const UiNode& hud) {
+    constexpr float kShown = 2.6f, kGone = 2.9f;
+    UiNode notice = hud.box("GadgetNotice", {1080, 130}, kCard, {UiAnchor::Top, {0, 122}}, 40);
     noTouch(notice);
-    text(notice, "Name", "GADGET!", 48, UiAnchor::Top, {0, 8}, 520);
-    notice.bar("Timer", {UiAnchor::Bottom, {0, 16}}, UiTone::Primary).resize({480, 26});
-    notice.hide();
+    text(notice, "Title", "NEW GADGET!", 34, UiAnchor::Top, {0, 10}, 1000, sb::UiAlignment::Center, kCaption);
+    text(notice, "Description", "", 36, UiAnchor::Bottom, {0, 18}, 1040);
+    sb::GameObject* o = notice.object();
+    o->transform().setLocalScale(glm::vec3(0, 0, 1));
+    auto* player = o->addComponent<sb::AnimationPlayer>();
+    const std::vector<sb::Keyframe> pop{{0, 0}, {0.18f, 1.12f}, {0.3f, 1}, {kShown, 1}, {kGone, 0}};
+    player->addClip(sb::AnimationClip{
+        ToolsAndPoweup::kNoticeState, 3, false, {curve("", "localScale.x", pop), curve("", "localScale.y", pop)}, {}});
+    auto controller = std::make_shared<sb::AnimatorController>();
+    sb::AnimatorLayer base;
+    base.name = "Base";
+    base.states.push_back(sb::AnimatorState{"Hidden", 1, true, 1, {}});
+    base.states.push_back(sb::AnimatorState{
+        ToolsAndPoweup::kNoticeState, 3, false, 1, {sb::AnimationEvent{0, "Play", sb::CallArgument{std::string(ToolsAndPoweup::kNoticeState)}}}});
+    controller->layers.push_back(base);
+    o->addComponent<sb::Animator>()->setController(controller);
+    return o;
+}
 
+// The card of the acting gadget at the top: its name and the time left. Shown by the
+// gadget controller while a timed gadget acts, popping in each time.
+void gadgetTimer(const UiNode& hud, Hud& h) {
+    UiNode card = hud.box("GadgetTimer", {640, 92}, kCard, {UiAnchor::Top, {0, 18}}, 34);
+    noTouch(card);
+    h.gadgetName = text(card, "Name", "", 32, UiAnchor::Left, {24, 0}, 230, sb::UiAlignment::Left, kCaption).get<sb::UiLabel>();
+    UiNode bar = card.bar("Bar", {UiAnchor::Right, {22, 0}}, UiTone::Primary).resize({360, 34});
+    h.gadgetTime = bar.get<sb::UiProgressBar>();
+    auto* pop = card.object()->addComponent<sb::UiTweenScale>();
+    pop->from = glm::vec3(0.6f, 0.6f, 1);
+    pop->to = glm::vec3(1);
+    pop->duration = 0.3f;
+    pop->ease = sb::Ease::OutBack;
+    pop->ignoreTimeScale = false;
+    card.object()->addComponent<ResetTweener>();
+    card.hide();
+}
+
+// The stick for flying: hidden until a flight shows it.
+void flyStick(const UiNode& hud, Hud& h) {
     UiNode base = hud.box("Joystick", {230, 230}, {1, 1, 1, 0.35f}, {UiAnchor::BottomLeft, {40, 40}}, 115);
     UiNode knob = base.box("Knob", {110, 110}, {1, 1, 1, 0.85f}, {}, 55);
     noTouch(knob);
@@ -520,7 +565,9 @@ Hud hud(const sb::UiKit& kit, const UiNode& canvas, sb::GameObject& manager) {
     scoreCard(canvas, h);
     snacksAndHealth(canvas, h);
     flyButton(canvas, manager, h);
-    noticeAndStick(canvas, h);
+    h.notice = gadgetNotice(canvas);
+    gadgetTimer(canvas, h);
+    flyStick(canvas, h);
     pauseButtonAndPanel(canvas, manager, h);
     choicePanel(canvas, h);
     tutorial(kit, canvas, manager, h);
@@ -629,6 +676,13 @@ void buildRunScene(sb::World& w, const GameContext& context) {
     for (sb::UiButton* b : h.choices) ui->buttonChoices.emplace_back(b);
     ui->grid = h.grid;
     ui->panelTutorial = h.tutorial;
+
+    tools->notifPowerUp = h.notice;
+    tools->timerSpriteTool = h.gadgetTime;
+    tools->timerName = h.gadgetName;
+    // The touch magnet's ray: everything but the character and what ignores rays.
+    manager->maskFortools = static_cast<int>(sb::kDefaultRaycastLayers & ~(1u << kPlayerLayer));
+    w.createObject("ToolsSpawner")->addComponent<ToolsSpawner>();
 }
 
 }  // namespace game

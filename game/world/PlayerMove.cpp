@@ -288,6 +288,7 @@ void PlayerMove::MedPackTrigger(const void*, const bool& upgraded) {
 
 void PlayerMove::ToolsEventTrigger(const void*, const ListToolsEnum& tool) {
     defaultJumpForce = jumpForce;
+    m_gadgetActs = tool != ListToolsEnum::None;
     auto scaleTo = [this](float s) {
         world().tweens().scale(gameObject(), glm::vec3(s), 1.0).setEase(sb::Ease::OutExpo);
     };
@@ -343,6 +344,30 @@ void PlayerMove::ToolsEventTrigger(const void*, const ListToolsEnum& tool) {
             break;
         default: break;
     }
+    showGadgetGlow(tool != ListToolsEnum::None);
+}
+
+void PlayerMove::showGadgetGlow(bool shown) {
+    if (gadgetGlow) {
+        gadgetGlow->setActive(shown);
+        return;
+    }
+    _Assetbundle* hub = _Assetbundle::Instance.get();
+    if (!shown || !hub || m_glowRequested) return;
+    // Made once, on the first gadget, and kept: later gadgets only show it again.
+    m_glowRequested = true;
+    hub->Instantiate(kGadgetGlow, transform()).then([self = sb::Ref<PlayerMove>(this)](const sb::Result<sb::GameObject*>& r) {
+        if (!r || !r.value()) {
+            sb::Log::warning(std::string("effect ") + kGadgetGlow + " not created: " +
+                             (r ? std::string("no object") : r.error().message));
+            return;
+        }
+        if (!self) return;
+        self->gadgetGlow = r.value();
+        r.value()->transform().setLocalPosition(glm::vec3(0));
+        // A gadget that ended while the glow was being made leaves it hidden.
+        r.value()->setActive(self->m_gadgetActs);
+    });
 }
 
 // --- effects ---

@@ -78,6 +78,9 @@ public:
     sb::Ref<sb::GameObject> magnetObject;  // third child of the first child
     CharacterHP detailHp;
     sb::Ref<UIJoyStick> joystick;          // the scene's steering stick
+    sb::Ref<sb::GameObject> gadgetGlow;    // "e_Tools" under the character, shown while a gadget acts
+
+    static constexpr const char* kGadgetGlow = "e_Tools";
 
     // --- called by name ---
     // Keeps the health record and shows it (posts "UPDATE_HP").
@@ -113,7 +116,11 @@ public:
 private:
     void touchObstacle(sb::GameObject& obstacle);
     void touchPickup(sb::GameObject& pickup);
+    // Shows or hides the glow of an acting gadget; creates it on the first gadget.
+    void showGadgetGlow(bool shown);
     int m_swipeSubscription = 0;  // SwipeDetector::OnSwipe registration, 0 when none
+    bool m_gadgetActs = false;    // the last gadget message was a gadget, not its end
+    bool m_glowRequested = false; // the glow is made or being made
 };
 
 }  // namespace game

@@ -105,6 +105,7 @@ void ToolsAndPoweup::startTool() {
         timerName->setText(text ? text->Name : toolName(usedTools));
     }
     ReNotificationExtensions::PostNotification(this, ReMessageCenter::EVENT_TOOLS, usedTools);
+    if (timerSpriteTool) timerSpriteTool->setValue(1);
     showTimer(true);
 }
 

@@ -22,6 +22,7 @@
 #include "engine/render/RenderResources.h"
 #include "game/core/ReMessageCenter.h"
 #include "game/core/ReNotificationCenter.h"
+#include "game/run/NewGameManager.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Material.h"
@@ -38,6 +39,7 @@
 #include "game/world/PlatformDestroy.h"
 #include "game/world/PlatformMoving.h"
 #include "game/world/PlayerAnimationsTriggers.h"
+#include "game/world/ProjectileBazooka.h"
 #include "game/world/PlayerMove.h"
 #include "game/world/ToolNames.h"
 
@@ -152,8 +154,21 @@ sb::Bounds boxOf(const sb::GameObject& o) {
 }
 
 TEST(RunnerContent, EveryPrefabReadsWithTheGameComponents) {
-    // Characters, effects, areas, gadgets and the snack obstacles turn into; each read without error above.
-    EXPECT_EQ(prefabs().size(), 6u + 3u + 3u + 26u + 1u);
+    // Characters, effects (with the wind projectile), areas, gadgets and the snack
+    // obstacles turn into; each read without error above.
+    EXPECT_EQ(prefabs().size(), 6u + 5u + 3u + 26u + 1u);
+}
+
+TEST(RunnerContent, TheWindProjectileFliesFreeAndMeetsObstaclesByTrigger) {
+    const sb::GameObject& wind = prefab(game::NewGameManager::kProjectileKey);
+    ASSERT_TRUE(wind.getComponent<game::ProjectileBazooka>());
+    const auto* body = wind.getComponent<sb::Rigidbody>();
+    ASSERT_TRUE(body) << "trigger contacts need a body on one side; obstacles have none";
+    EXPECT_FALSE(body->useGravity()) << "it would drop into the ground before it reaches an obstacle";
+    EXPECT_FALSE(body->isKinematic()) << "its velocity carries it";
+    const auto* ball = wind.getComponent<sb::SphereCollider>();
+    ASSERT_TRUE(ball);
+    EXPECT_TRUE(ball->isTrigger()) << "a solid ball would bounce off the ground and the obstacles";
 }
 
 TEST(RunnerContent, TheSnackObstaclesTurnIntoIsAlwaysShown) {
