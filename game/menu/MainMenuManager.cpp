@@ -14,6 +14,7 @@
 #include "game/core/SoundManager.h"
 #include "game/data/JsonFields.h"
 #include "game/data/SettingsKeys.h"
+#include "game/menu/MainMenuPanels.h"
 
 namespace game {
 
@@ -95,8 +96,8 @@ void MainMenuManager::Initialize() {
     PlayerData& player = _Assetbundle::Instance->playerData;
     sb::Log::info("Count " + std::to_string(characters.size()));
 
-    const auto lock = [](ChoiceButton& b, const std::string& grey, bool disableToggle) {
-        if (b.icon) b.icon->material = grey;
+    const auto lock = [this](ChoiceButton& b, const std::string& grey, bool disableToggle) {
+        if (b.icon) setMaterial(*b.icon, grey);
         setShown(b.mark, false);
         if (b.button) b.button->setIsEnabled(false);
         if (disableToggle && b.toggle) b.toggle->setIsEnabled(false);
@@ -132,7 +133,7 @@ void MainMenuManager::Initialize() {
     for (size_t i = 0; i < eras.size(); ++i) {
         const auto* open = entry(player.AreaUnlock, static_cast<int>(i));
         if (open && *open != 0) continue;
-        if (eras[i].sprite) eras[i].sprite->material = greyNormal;
+        if (eras[i].sprite) setMaterial(*eras[i].sprite, greyNormal);
         setShown(eras[i].lockIcon, true);
         if (eras[i].touch) eras[i].touch->setIsEnabled(false);
     }
@@ -140,7 +141,7 @@ void MainMenuManager::Initialize() {
     if (player.Collections) {
         const auto grey = [this](std::vector<sb::Ref<sb::UiSprite>>& images, const std::vector<std::int32_t>& owned) {
             for (size_t i = 0; i < images.size(); ++i)
-                if (images[i] && (i >= owned.size() || owned[i] == 0)) images[i]->material = greyClip;
+                if (images[i] && (i >= owned.size() || owned[i] == 0)) setMaterial(*images[i], greyClip);
         };
         grey(characterSprites, player.Collections->Character);
         grey(powerupSprites, player.Collections->Powerup);
@@ -177,6 +178,25 @@ std::string MainMenuManager::selectedText(size_t n) { return "SELECTED  " + std:
 
 void MainMenuManager::showToolCount() {
     if (selectedText_ui) selectedText_ui->setText(selectedText(playerSelection.selection_tools.size()));
+}
+
+void MainMenuManager::setMaterial(sb::UiSprite& sprite, const std::string& material) {
+    // The UI draws sprites by their colour; a grey look is also a grey colour, and
+    // the sprite's own colour comes back with its own look.
+    auto own = std::find_if(m_ownColours.begin(), m_ownColours.end(),
+                            [&](const auto& entry) { return entry.first.get() == &sprite; });
+    if (own == m_ownColours.end()) {
+        m_ownColours.emplace_back(&sprite, sprite.color);
+        own = m_ownColours.end() - 1;
+    }
+    sprite.material = material;
+    const glm::vec4 colour = own->second;
+    if (material.empty()) {
+        sprite.color = colour;
+    } else {
+        const float light = glm::dot(glm::vec3(colour), glm::vec3(0.30f, 0.59f, 0.11f));
+        sprite.color = glm::vec4(glm::vec3(0.50f + 0.25f * light), colour.a);
+    }
 }
 
 // ---------------------------------------------------------------------------------
@@ -371,9 +391,15 @@ void MainMenuManager::showInfo(InfoGroup& group, const std::string& name, const 
         world().tweens().moveLocal(*group.panel, p, kInfoSlideSeconds).setEase(sb::Ease::OutCubic);
         group.panel->setActive(true);
     }
-    if (group.name) group.name->setText(name);
+    if (group.name) {
+        group.name->setText(name);
+        fitLabel(*group.name, kInfoNameSize);
+    }
     if (group.icon) group.icon->setSpriteName(iconName);
-    if (group.description) group.description->setText(description);
+    if (group.description) {
+        group.description->setText(wrapText(description, kInfoLineLetters));
+        fitLabel(*group.description, kInfoTextSize);
+    }
     setShown(group.SpecialInfo, special);
     for (auto& label : group.FontsChange)
         if (label) label->color = special ? s_pupColor : n_pupColor;
@@ -434,7 +460,7 @@ void MainMenuManager::SelectedTools(int g, sb::UiButton* button) {
 
 void MainMenuManager::SelectedEra(int a) {
     for (EraSprite& era : eras) {
-        if (era.sprite) era.sprite->material = greyNormal;
+        if (era.sprite) setMaterial(*era.sprite, greyNormal);
         if (era.label) era.label->color = glm::vec4(1);
     }
     const EraSprite* chosen = entry(eras, a);
@@ -449,7 +475,7 @@ void MainMenuManager::SelectedEra(int a) {
         frame.setLocalScale({1, 1, 1});
         selectedEra->setActive(true);
     }
-    if (chosen->sprite) chosen->sprite->material.clear();
+    if (chosen->sprite) setMaterial(*chosen->sprite, "");
     if (chosen->label) chosen->label->color = kChosenEraColour;
     playerSelection.selectionArea = a;
 }

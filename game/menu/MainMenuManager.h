@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -81,6 +82,9 @@ public:
     static constexpr float kInfoHiddenX = -700;   // info panels slide in from here ...
     static constexpr float kInfoShownX = -200;    // ... to here
     static constexpr float kInfoSlideSeconds = 0.5f;
+    static constexpr int kInfoNameSize = 44;       // the info panels' name and text, at most
+    static constexpr int kInfoTextSize = 26;
+    static constexpr size_t kInfoLineLetters = 24;  // letters per line of a description
     static constexpr int kMaxTools = 3;
     static constexpr float kFullHealthLevel = 20;  // the health bar is full at 20 cards
     inline static const glm::vec4 kChosenEraColour{255 / 255.0f, 216 / 255.0f, 0, 1};
@@ -204,10 +208,13 @@ private:
                   const std::string& description, bool special);
     void showToolCount();
     int markerForPanel() const;
+    // Sets a sprite's look by name: a grey look also greys its colour; none gives its own colour back.
+    void setMaterial(sb::UiSprite& sprite, const std::string& material);
 
     bool m_awake = false;  // the wake-up found the hub and sound manager
     std::uint64_t m_spawnRequest = 0;  // counts model requests: only the newest one's model stays
     std::vector<sb::Ref<sb::GameObject>> m_rows;  // leaderboard rows made from the template
+    std::vector<std::pair<sb::Ref<sb::UiSprite>, glm::vec4>> m_ownColours;  // sprites' colours before a grey look
 };
 
 }  // namespace game
