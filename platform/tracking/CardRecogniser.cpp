@@ -65,6 +65,22 @@ std::array<cv::Point2f, 4> cardOuterCorners(int width, int height) {
     return {cv::Point2f(-0.5f, -0.5f), cv::Point2f(r, -0.5f), cv::Point2f(r, b), cv::Point2f(-0.5f, b)};
 }
 
+const cv::Mat& analysisPicture(const cv::Mat& grey, cv::Mat& scratch, double& toPicture) {
+    toPicture = 1;
+    if (grey.cols <= kAnalysisWidth) return grey;
+    const double f = double(kAnalysisWidth) / grey.cols;
+    cv::resize(grey, scratch, cv::Size(kAnalysisWidth, std::max(1, int(std::lround(grey.rows * f)))), 0, 0, cv::INTER_AREA);
+    toPicture = double(grey.cols) / kAnalysisWidth;
+    return scratch;
+}
+
+std::array<cv::Point2f, 4> scaleCorners(const std::array<cv::Point2f, 4>& corners, double toPicture) {
+    std::array<cv::Point2f, 4> out;
+    for (int i = 0; i < 4; ++i)
+        out[i] = cv::Point2f(float((corners[i].x + 0.5) * toPicture - 0.5), float((corners[i].y + 0.5) * toPicture - 0.5));
+    return out;
+}
+
 namespace {
 
 std::array<cv::Point2f, 4> project(const cv::Matx33d& h, const std::array<cv::Point2f, 4>& points) {

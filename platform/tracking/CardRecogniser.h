@@ -116,6 +116,15 @@ private:
     std::uint64_t m_fullSearches = 0;
 };
 
+// Pictures wider than this are analysed at this width (the features' scales and the
+// speed are tuned for it).
+inline constexpr int kAnalysisWidth = 640;
+// `grey` itself, or shrunk into `scratch` to kAnalysisWidth; returns the factor from
+// the analysed picture's pixels to the given picture's.
+const cv::Mat& analysisPicture(const cv::Mat& grey, cv::Mat& scratch, double& toPicture);
+// Corners of the analysed picture in the given picture's pixels (centres at integers).
+std::array<cv::Point2f, 4> scaleCorners(const std::array<cv::Point2f, 4>& corners, double toPicture);
+
 // The card picture's outer corners, TL TR BR BL, in its own pixels (centres at integers).
 std::array<cv::Point2f, 4> cardOuterCorners(int width, int height);
 

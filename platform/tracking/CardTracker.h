@@ -26,6 +26,7 @@
 namespace sb::platform {
 
 class CardIndex;
+class CardRecogniser;
 
 class CardTracker final : public ImageTracker {
 public:
@@ -56,27 +57,31 @@ private:
     struct Job;  // the worker's input picture and settings
 
     void workerLoop();
-    void stopWorker();
+    void analyse(Job& job, TrackingState& result);  // worker thread
+    void waitIdle(std::unique_lock<std::mutex>& lock);
+    void forgetAnalyses();  // with the lock held and the worker idle
 
     World& m_world;
     float m_fov;
     TrackingOption m_option = TrackingOption::Normal;
     std::vector<TrackableImage> m_trackables;
-    // The loaded tracker data, by data file. A change of the set waits for a running
-    // analysis to finish, so the worker never sees an index go.
-    std::map<std::filesystem::path, std::unique_ptr<CardIndex>> m_indexes;
+    // The loaded tracker data, by data file, each with its recogniser. A change of
+    // the set waits for a running analysis to finish, so the worker never sees one go.
+    struct Source;
+    std::map<std::filesystem::path, std::unique_ptr<Source>> m_sources;
 
     std::unique_ptr<Job> m_job;
     std::thread m_worker;
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
+    std::condition_variable m_idle;
     bool m_running = false;
     bool m_quit = false;
     bool m_jobReady = false;     // m_job holds a picture the worker has not taken
     bool m_busy = false;         // the worker is analysing
-    std::uint64_t m_generation = 0;  // bumped when the set or option changes
 
-    TrackingState m_done;        // written by the worker, guarded by m_mutex
+    TrackingState m_result;      // the worker's own, swapped into m_done when finished
+    TrackingState m_done;        // the newest finished analysis, guarded by m_mutex
     bool m_doneFresh = false;
     TrackingState m_state;       // what update() returned
     bool m_haveState = false;
