@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "platform/permission/DesktopPermission.h"
 
@@ -24,22 +25,32 @@ std::vector<std::pair<std::string, bool>> flat(const PermissionResults& results)
     return out;
 }
 
-TEST(DesktopPermission, GrantedUnlessTheConfigurationDeniesInTheOrderAsked) {
+TEST(DesktopPermission, GrantedUnlessTheConfigurationDeniesOrNoCameraIsThereInTheOrderAsked) {
     struct Case {
         const char* name;
         std::vector<std::string> denied;
+        bool cameraPresent;
         std::vector<std::pair<std::string, bool>> expected;
         bool all;
+        const char* logged;  // the line saying why, if any
     };
+    const std::string noCamera = std::string("permission ") + kCamera +
+                                 " refused: no camera is present; connect one, or give a video file or a folder of "
+                                 "pictures with --camera PATH";
+    const std::string deniedCamera = std::string("permission ") + kCamera + " denied by the configuration";
     const Case cases[] = {
-        {"nothing denied", {}, {{kStorage, true}, {kCamera, true}}, true},
-        {"camera denied", {kCamera}, {{kStorage, true}, {kCamera, false}}, false},
-        {"an unrelated name denied", {"android.permission.RECORD_AUDIO"}, {{kStorage, true}, {kCamera, true}}, true},
+        {"nothing denied", {}, true, {{kStorage, true}, {kCamera, true}}, true, nullptr},
+        {"camera denied", {kCamera}, true, {{kStorage, true}, {kCamera, false}}, false, deniedCamera.c_str()},
+        {"an unrelated name denied", {"android.permission.RECORD_AUDIO"}, true, {{kStorage, true}, {kCamera, true}}, true, nullptr},
+        {"no camera", {}, false, {{kStorage, true}, {kCamera, false}}, false, noCamera.c_str()},
+        {"no camera and storage denied", {kStorage}, false, {{kStorage, false}, {kCamera, false}}, false, noCamera.c_str()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         sb::World world;
-        auto& permission = world.addSubsystem<DesktopPermission>(c.denied);
+        sb::LogCapture log;
+        const bool present = c.cameraPresent;
+        auto& permission = world.addSubsystem<DesktopPermission>(c.denied, [present] { return present; });
         std::optional<PermissionResults> answer;
         permission.request({kStorage, kCamera}, [&](const PermissionResults& r) { answer = r; });
         EXPECT_FALSE(answer) << "never answered from inside request()";
@@ -47,7 +58,23 @@ TEST(DesktopPermission, GrantedUnlessTheConfigurationDeniesInTheOrderAsked) {
         ASSERT_TRUE(answer);
         EXPECT_EQ(flat(*answer), c.expected);
         EXPECT_EQ(sb::RuntimePermission::allGranted(*answer), c.all);
+        if (c.logged) EXPECT_TRUE(log.contains(c.logged)) << ::testing::PrintToString(log.texts());
+        else EXPECT_TRUE(log.texts().empty()) << ::testing::PrintToString(log.texts());
     }
+}
+
+TEST(DesktopPermission, TheCameraIsLookedForWhenAnswering) {
+    sb::World world;
+    bool present = false;
+    auto& permission = world.addSubsystem<DesktopPermission>(std::vector<std::string>{}, [&] { return present; });
+    std::vector<bool> answers;
+    permission.request({kCamera}, [&](const PermissionResults& r) { answers.push_back(r.at(0).granted); });
+    present = true;  // plugged in before the answer
+    world.frame(1.0 / 60);
+    present = false;
+    permission.request({kCamera}, [&](const PermissionResults& r) { answers.push_back(r.at(0).granted); });
+    world.frame(1.0 / 60);
+    EXPECT_EQ(answers, (std::vector<bool>{true, false}));
 }
 
 TEST(DesktopPermission, AskingAgainFromTheAnswerIsAnsweredOneFrameLater) {
