@@ -10,7 +10,7 @@ void registerScenes(sb::World& world, const GameContext& context) {
     // The boot already reads the run's content: its component types must be known.
     registerRunnerTypes();
     world.registerScene(0, "Boot", [context](sb::World& w) { buildBootScene(w, context); });
-    world.registerScene(1, "MainMenu", [](sb::World& w) { buildMainMenuScene(w); });
+    world.registerScene(1, "MainMenu", [context](sb::World& w) { buildMainMenuScene(w, context); });
     world.registerScene(2, std::string(kRunSceneName), [context](sb::World& w) { buildRunScene(w, context); });
     world.registerScene(kResultsSceneIndex, std::string(kResultsSceneName), [](sb::World& w) { buildResultsScene(w); });
 }

@@ -33,8 +33,10 @@ void registerScenes(sb::World& world, const GameContext& context);
 // The boot scene (BootScene.cpp): the hub, the start-up screen with its name-entry,
 // loading and error panels, and an exit control.
 void buildBootScene(sb::World& world, const GameContext& context);
-// Stand-in for the main menu until it exists (MainMenuScene.cpp): logs its name.
-void buildMainMenuScene(sb::World& world);
+// The main menu (MainMenuScene.cpp): the menu manager with its panels, the room and
+// park, the daily pop-ups and the fade; the collection's pictures come from
+// context.cardsFolder. Logs "scene MainMenu".
+void buildMainMenuScene(sb::World& world, const GameContext& context);
 
 inline constexpr std::string_view kRunSceneName = "MainGameScene";
 // The run (RunScene.cpp): the run manager with its HUD and gadget controller, the

@@ -21,6 +21,7 @@
 #include "engine/ui/UiSystem.h"
 #include "engine/web/WebClient.h"
 #include "game/app/_Assetbundle.h"
+#include "game/core/SoundManager.h"
 #include "game/core/BackKeyHandler.h"
 #include "game/data/EncodeData.h"
 #include "game/data/SettingsKeys.h"
@@ -100,6 +101,8 @@ protected:
         // The boot's hub without its sign-in: the test gives it the signed-in user.
         world->registerScene(0, "Boot", [context](sb::World& w) {
             w.createObject("Hub")->addComponent<game::_Assetbundle>()->apiSettings = context.api;
+            // The menu the screen continues to stays only with the start-up scene's sound manager.
+            w.createObject("SoundManager")->addComponent<game::SoundManager>();
         });
         ASSERT_TRUE(world->loadSceneNow(0));
         hub = game::_Assetbundle::Instance.get();
