@@ -125,21 +125,28 @@ bool saneShape(const cv::Matx33d& h, const std::array<cv::Point2f, 4>& q, cv::Si
 glm::mat4 cardPose(const std::array<cv::Point2f, 4>& corners, int cardWidth, int cardHeight, int frameWidth,
                    int frameHeight, float horizontalFovDegrees, float cardWidthMetres) {
     const double metresPerPixel = double(cardWidthMetres) / cardWidth;
-    const double hw = 0.5 * cardWidth * metresPerPixel, hh = 0.5 * cardHeight * metresPerPixel;
-    // The card's own frame: +y to its top, so the picture's top row is at +hh.
-    const std::vector<cv::Point3d> object = {{-hw, hh, 0}, {hw, hh, 0}, {hw, -hh, 0}, {-hw, -hh, 0}};
-    const std::vector<cv::Point2d> image(corners.begin(), corners.end());
+    const float hw = float(0.5 * cardWidth * metresPerPixel), hh = float(0.5 * cardHeight * metresPerPixel);
+    // The card's own plane: +y to its top, so the picture's top row is at +hh.
+    const cv::Point2f plane[4] = {{-hw, hh}, {hw, hh}, {hw, -hh}, {-hw, -hh}};
+    const cv::Matx33d h(cv::getPerspectiveTransform(plane, corners.data()));
     const double f = 0.5 * frameWidth / std::tan(0.5 * double(horizontalFovDegrees) * CV_PI / 180.0);
     const cv::Matx33d k(f, 0, 0.5 * (frameWidth - 1), 0, f, 0.5 * (frameHeight - 1), 0, 0, 1);
-    cv::Vec3d rvec, tvec;
-    cv::solvePnP(object, image, k, cv::noArray(), rvec, tvec, false, cv::SOLVEPNP_IPPE);
-    cv::Matx33d r;
-    cv::Rodrigues(rvec, r);
-    // OpenCV's camera looks down +z with +y down the picture; ours looks down -z, +y up.
+    // The plane's homography through the camera is [r1 r2 t] up to a scale; the scale
+    // whose t lies in front of the camera (OpenCV's camera: +z ahead, +y down).
+    cv::Matx33d m = k.inv() * h;
+    const cv::Vec3d m1(m(0, 0), m(1, 0), m(2, 0)), m2(m(0, 1), m(1, 1), m(2, 1)), m3(m(0, 2), m(1, 2), m(2, 2));
+    double scale = 2.0 / (cv::norm(m1) + cv::norm(m2));
+    if (m3[2] < 0) scale = -scale;
+    const cv::Vec3d r1 = m1 * scale, r2 = m2 * scale, t = m3 * scale;
+    const cv::Vec3d r3 = r1.cross(r2);
+    cv::Matx33d r(r1[0], r2[0], r3[0], r1[1], r2[1], r3[1], r1[2], r2[2], r3[2]);
+    cv::SVD svd(r);  // the nearest rotation
+    r = cv::Matx33d(cv::Mat(svd.u * svd.vt));
+    // Ours looks down -z with +y up: flip both.
     glm::mat4 pose(1);
     for (int col = 0; col < 3; ++col)
         for (int row = 0; row < 3; ++row) pose[col][row] = float(row == 0 ? r(row, col) : -r(row, col));
-    pose[3] = glm::vec4(float(tvec[0]), float(-tvec[1]), float(-tvec[2]), 1);
+    pose[3] = glm::vec4(float(t[0]), float(-t[1]), float(-t[2]), 1);
     return pose;
 }
 
