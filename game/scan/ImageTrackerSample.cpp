@@ -40,6 +40,13 @@ std::string contentKeyIn(const std::map<std::string, sb::ContentLocation>& index
     return key;
 }
 
+// Whether `o` and its ancestors are all set active and none is being destroyed.
+bool shownBySelf(const sb::GameObject& o) {
+    for (const sb::GameObject* p = &o; p; p = p->parent())
+        if (!p->activeSelf() || p->isDestroyed()) return false;
+    return true;
+}
+
 bool contains(const std::vector<std::string>& names, const std::string& name) {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
@@ -113,7 +120,10 @@ void ImageTrackerSample::awake() {
     if (warningPopUp) warningPopUp->setActive(true);
     imageTrackablesMap.clear();
     imageTrackables.clear();
-    for (CardTrackable* card : world().findObjectsOfType<CardTrackable>()) imageTrackables.emplace_back(card);
+    // Objects made after this one are not awake yet: search them all, leaving out
+    // the cards of the groups put away above (or set inactive by the scene).
+    for (CardTrackable* card : world().findObjectsOfType<CardTrackable>(/*includeInactive=*/true))
+        if (shownBySelf(card->gameObject())) imageTrackables.emplace_back(card);
     sb::Log::info("GET DATA IMAGETRACKABLE");
 }
 
@@ -328,6 +338,10 @@ void ImageTrackerSample::ShowNotification(std::string text) {
         labelUnlocked = unlockedMarker->child(0)->getComponentInChildren<sb::UiLabel>(true);
     if (labelUnlocked) labelUnlocked->setText(std::move(text));
     unlockedMarker->setActive(true);
+}
+
+void ImageTrackerSample::CloseWarning() {
+    if (warningPopUp) warningPopUp->setActive(false);
 }
 
 void ImageTrackerSample::hideNotification() {

@@ -55,15 +55,16 @@ public:
             .operation("FuncLoadAnimation", &ImageTrackerSample::FuncLoadAnimation)
             .operation("GuideScan", &ImageTrackerSample::GuideScan)
             .operation("ShowNotification", &ImageTrackerSample::ShowNotification)
-            .operation("GetNameFromDatabase", &ImageTrackerSample::GetNameFromDatabase);
+            .operation("GetNameFromDatabase", &ImageTrackerSample::GetNameFromDatabase)
+            .operation("CloseWarning", &ImageTrackerSample::CloseWarning);
     }
 
     // The permissions asked for at creation, in this order.
     static constexpr const char* kStoragePermission = "android.permission.WRITE_EXTERNAL_STORAGE";
     static constexpr const char* kCameraPermission = "android.permission.CAMERA";
     // Texts shown to the player when scanning cannot start.
-    static constexpr const char* kCameraRefusedText = "The camera is not allowed, so cards cannot be scanned.\n"
-                                                      "Ask a grown-up to allow the camera, then try again.";
+    static constexpr const char* kCameraRefusedText = "The camera cannot be used, so cards cannot be scanned.\n"
+                                                      "Ask a grown-up to connect or allow the camera, then try again.";
     static constexpr const char* kNoCameraText = "No camera found.\nAsk a grown-up to connect a camera, then try again.";
     static constexpr float kLoadingSeconds = 7;  // the overlay stays at least this long
 
@@ -102,6 +103,8 @@ public:
     // Logs "NAME = " and the name; the model key the name stands for in the kind
     // scanned, or "NONE".
     std::string GetNameFromDatabase(std::string name);
+    // The warning pop-up's own button: hides it.
+    void CloseWarning();
 
     void awake() override;
     void start() override;

@@ -12,6 +12,7 @@ void registerScenes(sb::World& world, const GameContext& context) {
     world.registerScene(0, "Boot", [context](sb::World& w) { buildBootScene(w, context); });
     world.registerScene(1, "MainMenu", [context](sb::World& w) { buildMainMenuScene(w, context); });
     world.registerScene(2, std::string(kRunSceneName), [context](sb::World& w) { buildRunScene(w, context); });
+    world.registerScene(kScanSceneIndex, std::string(kScanSceneName), [context](sb::World& w) { buildScanScene(w, context); });
     world.registerScene(kResultsSceneIndex, std::string(kResultsSceneName), [](sb::World& w) { buildResultsScene(w); });
 }
 

@@ -44,6 +44,14 @@ inline constexpr std::string_view kRunSceneName = "MainGameScene";
 // era's look. Its render resources are read from the data folder.
 void buildRunScene(sb::World& world, const GameContext& context);
 
+// The card scanner (ScanScene.cpp): the camera picture, the 200 card objects with their
+// tracker data from context.cardsFolder, the scanner and its guide text, back button,
+// warning pop-up, notification and loading overlay. The menu stores "MarkerSelected"
+// and loads it by index.
+inline constexpr int kScanSceneIndex = 3;
+inline constexpr std::string_view kScanSceneName = "CardScanner";
+void buildScanScene(sb::World& world, const GameContext& context);
+
 // The result screen (ResultsScene.cpp): the counted score, the new-best badge, the
 // run's snacks, golden snacks and distance, the continue button and the fade. Loaded
 // by name; its build index follows those of the boot, menu, run and scanner.

@@ -26,6 +26,7 @@
 #include "game/scan/MarkerDetector.h"
 #include "platform/permission/DesktopPermission.h"
 #include "tests/game/net/NetTestSupport.h"
+#include "tests/game/scan/ScriptedDevices.h"
 #include "tests/support/TestHttpServer.h"
 
 namespace {
@@ -33,73 +34,8 @@ namespace {
 namespace fs = std::filesystem;
 using game::ImageTrackerSample;
 using game::test::q;
-
-// The tracker as a script: the test says which cards the next analysis recognises.
-class ScriptedTracker final : public sb::ImageTracker {
-public:
-    sb::Result<void> addTrackable(const sb::TrackableImage& image) override {
-        added.push_back(image);
-        return {};
-    }
-    void clearTrackables() override { added.clear(); }
-    std::size_t trackableCount() const override { return added.size(); }
-    sb::Result<void> start() override {
-        running = true;
-        return {};
-    }
-    void stop() override { running = false; }
-    bool isRunning() const override { return running; }
-    void setTrackingOption(sb::TrackingOption o) override { option = o; }
-    sb::TrackingOption trackingOption() const override { return option; }
-    const sb::TrackingState* update() override {
-        if (!running) return nullptr;
-        ++state.cameraFrame;
-        return &state;
-    }
-
-    // The cards (by number) every following analysis recognises, in this order, each
-    // `metres` in front of the camera.
-    void see(std::vector<int> cards, float metres = 0.3f) {
-        state.images.clear();
-        for (int id : cards) {
-            sb::TrackedImage image;
-            image.name = game::trackableNameOf(id);
-            image.id = id;
-            image.pose = glm::translate(glm::mat4(1), glm::vec3(0.01f * static_cast<float>(state.images.size()), 0, -metres));
-            state.images.push_back(image);
-        }
-    }
-
-    std::vector<sb::TrackableImage> added;
-    sb::TrackingState state;
-    bool running = false;
-    sb::TrackingOption option = sb::TrackingOption::Normal;
-};
-
-class ScriptedCamera final : public sb::DeviceCamera {
-public:
-    sb::Result<void> open() override {
-        if (!openError.empty()) return sb::Error{openError};
-        m_open = true;
-        frame.width = 2;
-        frame.height = 1;
-        frame.rgba = {255, 0, 0, 255, 0, 0, 255, 255};
-        ++frame.number;
-        return {};
-    }
-    void close() override { m_open = false; }
-    bool isOpen() const override { return m_open; }
-    const sb::CameraFrame& latestFrame() const override { return frame; }
-    std::optional<sb::ZoomRange> zoomRange() const override { return std::nullopt; }
-    void setZoom(float) override {}
-    float zoom() const override { return 1; }
-
-    std::string openError;  // not empty: open() fails with it
-    sb::CameraFrame frame;
-
-private:
-    bool m_open = false;
-};
+using game::test::ScriptedCamera;
+using game::test::ScriptedTracker;
 
 // The card numbers of the test scene, by kind.
 const std::vector<int> kCards[3] = {{0, 19, 20, 119}, {120, 121, 122, 123}, {172, 173}};
@@ -127,6 +63,7 @@ struct Devices {
     bool camera = true;
     std::string cameraError;
     std::vector<std::string> denied;
+    bool cameraPresent = true;  // what the desktop finds when asked for the camera
 };
 
 class Scanner : public game::test::NetFixture {
@@ -192,7 +129,7 @@ protected:
             camera->openError = d.cameraError;
         }
         if (d.tracker) tracker = &world->addSubsystem<ScriptedTracker>();
-        world->addSubsystem<sb::platform::DesktopPermission>(d.denied);
+        world->addSubsystem<sb::platform::DesktopPermission>(d.denied, [present = d.cameraPresent] { return present; });
     }
 
     // Opens the scanner for `kind` (none: "MarkerSelected" absent) and runs a few frames.
@@ -440,6 +377,8 @@ TEST_F(Scanner, WithoutACameraThePlayerIsToldWhy) {
          "Some permission(s) are not granted..."},
         {"no camera attached", {true, true, "no camera at index 0: connect one", {}}, ImageTrackerSample::kNoCameraText,
          "We have all the permissions!"},
+        {"the desktop finds no camera", {true, true, "", {}, false}, ImageTrackerSample::kCameraRefusedText,
+         "Some permission(s) are not granted..."},
         {"no camera device", {true, false, "", {}}, ImageTrackerSample::kNoCameraText, "We have all the permissions!"},
     };
     for (const Case& c : cases) {
