@@ -93,19 +93,11 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     }
     if (command == "index") {
         if (operands != 2) return wrongUse(err, "index takes IMAGEDIR and OUTFILE");
-#ifdef SB_CARDS_TRACKER_TOOLS
         return sb::platform::indexCommand(args[1], args[2]);
-#else
-        return failed(err, "index is not built yet: the tracker's tools are missing from platform/tracking");  // TODO
-#endif
     }
     if (command == "recognise") {
         if (operands < 2) return wrongUse(err, "recognise takes DATAFILE and at least one FRAME");
-#ifdef SB_CARDS_TRACKER_TOOLS
         return sb::platform::recogniseCommand(args[1], std::vector<fs::path>(args.begin() + 2, args.end()));
-#else
-        return failed(err, "recognise is not built yet: the tracker's tools are missing from platform/tracking");  // TODO
-#endif
     }
     return wrongUse(err, "unknown command '" + command + "'");
 }

@@ -55,7 +55,9 @@ cv::Mat drawPage(int page, const std::function<cv::Mat(int)>& card, const Font& 
         cv::line(sheet, {right + kMarkGap, y}, {right + kMarkGap + kMarkLength, y}, kMark, 3);
     }
     const std::string label = "page " + std::to_string(page + 1) + " / " + std::to_string(pageCount());
-    font.drawCentred(sheet, label, {kPageWidth / 2.0f, static_cast<float>(bottom + kMarkGap + kMarkLength + 60)}, 48, kMark);
+    // Always under a full page's block, between its bottom cut marks, wherever the cards end.
+    const int fullBottom = kBlockTop + kCardsDown * kPrintedCardHeight;
+    font.drawCentred(sheet, label, {kPageWidth / 2.0f, static_cast<float>(fullBottom + kMarkGap + kMarkLength / 2)}, 48, kMark);
     return sheet;
 }
 
