@@ -18,7 +18,9 @@ namespace game {
 class tamanScript : public sb::Component {
     SB_COMPONENT(tamanScript)
 public:
-    static void describe(sb::TypeBuilder<tamanScript>& t) { t.field("diTaman", &tamanScript::diTaman); }
+    static void describe(sb::TypeBuilder<tamanScript>& t) {
+        t.field("spawnPointCharacter", &tamanScript::spawnPointCharacter).field("diTaman", &tamanScript::diTaman);
+    }
 
     std::vector<sb::Ref<sb::GameObject>> spawnPointCharacter;  // one per ListCharacterEnum value, in value order
     std::vector<sb::Ref<sb::GameObject>> spawnedCharacter;     // the characters placed
