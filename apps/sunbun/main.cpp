@@ -25,6 +25,8 @@
 #include "game/scenes/GameScenes.h"
 #include "game/scenes/RenderTestScene.h"
 #include "platform/permission/DesktopPermission.h"
+#include "platform/tracking/OpenCvCamera.h"
+#include "platform/tracking/TrackingDevices.h"
 #include "platform/signin/DesktopSignIn.h"
 
 #include "engine/core/Log.h"
@@ -55,6 +57,10 @@ constexpr const char* kUsage = R"(usage: sunbun [options]
   --era N             with --start-run: the era, 0 Prehistoric, 1 Future, 2 Now (default 0)
   --character N       with --start-run: the character, 0 Takumo .. 5 Pirika (default 0)
   --gadgets A,B,C     with --start-run: up to three different gadgets, numbers 1..26 (default none)
+  --scan KIND         boot as usual, then open the card scanner for KIND instead of the menu:
+                      0 character cards, 1 gadget cards, 2 side-character cards
+  --camera PATH       the card scanner's camera: a webcam number, a video file or a folder
+                      of pictures played in name order (default: the first webcam, 0)
   --autoplay          play by itself as a child would (boot, menu, runs, results), through
                       the player's input only; one "autoplay run=..." line per run on stdout;
                       headless it runs flat out unless --realtime
@@ -98,6 +104,8 @@ struct Options {
     // --start-run and its loadout, as typed (checked once all flags are read).
     bool startRun = false;
     std::optional<std::string> era, character, gadgets;
+    std::optional<int> scanKind;              // --scan: the CardType to open the scanner for
+    std::optional<std::string> cameraSource;  // --camera
     bool autoplay = false;
     std::optional<int> runs;
     std::optional<double> seconds;
@@ -159,6 +167,18 @@ sb::Result<Options> parseArgs(int argc, char** argv) {
             int n;
             if (!v || !parseNumber(*v, n) || n < 1) return sb::Error{"--runs needs a whole number of runs, 1 or more"};
             o.runs = n;
+        }
+        else if (a == "--scan") {
+            auto v = need(a);
+            int kind;
+            if (!v || !parseNumber(*v, kind) || kind < 0 || kind > 2)
+                return sb::Error{"--scan needs the kind of cards: 0 characters, 1 gadgets, 2 side characters"};
+            o.scanKind = kind;
+        }
+        else if (a == "--camera") {
+            auto v = need(a);
+            if (!v || v->empty()) return sb::Error{"--camera needs a webcam number, a video file or a folder of pictures"};
+            o.cameraSource = std::string(*v);
         }
         else if (a == "--era" || a == "--character" || a == "--gadgets") {
             auto v = need(a);
@@ -241,6 +261,7 @@ sb::Result<Options> parseArgs(int argc, char** argv) {
         return sb::Error{"--era, --character and --gadgets go with --start-run"};
     if (o.runs && !o.autoplay) return sb::Error{"--runs goes with --autoplay"};
     if (o.autoplay && o.startRun) return sb::Error{"--autoplay chooses its own runs; drop --start-run"};
+    if (o.scanKind && (o.startRun || o.autoplay)) return sb::Error{"--scan opens the scanner instead of a run; drop --start-run and --autoplay"};
     return o;
 }
 
@@ -467,12 +488,21 @@ int main(int argc, char** argv) {
         world.settings().setString(game::SettingsKeys::GameStartData, game::toJson(*startRun));
         world.settings().setString(game::SettingsKeys::PreloadScene, game::kRunSceneName);
     }
+    if (opt.scanKind) {
+        // As the menu would open the scanner; the boot goes on to it instead of the menu.
+        world.settings().setInt(game::SettingsKeys::MarkerSelected, *opt.scanKind);
+        world.settings().setString(game::SettingsKeys::PreloadScene, game::kScanSceneName);
+    }
     auto& web = world.addSubsystem<sb::WebClient>();
     if (!services->contentUrl.empty())
         world.addSubsystem<sb::ContentSystem>(world, web,
                                               sb::ContentSettings{services->contentUrl, paths.persistentFile("content")});
     world.addSubsystem<sb::platform::DesktopSignIn>(web, services->signIn);
-    world.addSubsystem<sb::platform::DesktopPermission>(services->deniedPermissions);
+    // The scanner's camera and card tracker; the camera counts as present when its source does.
+    const std::string cameraSource = opt.cameraSource.value_or("0");
+    world.addSubsystem<sb::platform::DesktopPermission>(
+        services->deniedPermissions, [cameraSource] { return sb::platform::OpenCvCamera::sourcePresent(cameraSource); });
+    sb::platform::addTrackingDevices(world, cameraSource);
     sb::UiSystem::install(world);
     game::registerScenes(world, services->context);
     if (opt.autoplay) world.addSubsystem<game::Autoplay>(world, game::AutoplaySettings{opt.runs.value_or(0), seed, &std::cout});
