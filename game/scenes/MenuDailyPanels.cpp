@@ -91,9 +91,9 @@ sb::GameObject* buildDailyMissionPanel(const sb::UiNode& parent, sb::GameObject&
         UiNode row = missions.box("Mission" + std::to_string(i), {1000, 100}, kRowColour, {}, 28);
         noTouch(row);
         sb::UiToggle& tick = tickBox(row);
-        UiNode text = row.label("Text", "", UiText::Body, {UiAnchor::TopLeft, {110, 8}}, 640);
-        UiNode bar = row.bar("Bar", {UiAnchor::BottomLeft, {110, 16}}, UiTone::Positive).resize({640, 24});
-        UiNode progress = row.label("Progress", "", UiText::Heading, {UiAnchor::Right, {20, 0}}, 220).textSize(36);
+        UiNode text = row.label("Text", "", UiText::Body, {UiAnchor::TopLeft, {110, 8}}, 620);
+        UiNode bar = row.bar("Bar", {UiAnchor::BottomLeft, {110, 16}}, UiTone::Positive).resize({620, 24});
+        UiNode progress = row.label("Progress", "", UiText::Heading, {UiAnchor::Right, {20, 0}}, 240).textSize(34);
         progress.get<sb::UiLabel>()->alignment = sb::UiAlignment::Right;
         manager->missionRows.emplace_back(row.object());
         manager->listDailyMissionText.emplace_back(&leftAligned(text));
