@@ -161,7 +161,13 @@ void CardTracker::workerLoop() {
         m_jobReady = false;
         m_busy = true;
         lock.unlock();
-        analyse(*m_job, m_result);
+        try {
+            analyse(*m_job, m_result);
+        } catch (const cv::Exception& e) {
+            // Nothing may escape the worker; a picture OpenCV cannot take shows no card.
+            m_result.images.clear();
+            Log::error(std::string("image tracker: a camera picture could not be analysed: ") + e.what());
+        }
         lock.lock();
         // A set changed or a stop while this ran waits for it, so the result is current.
         if (m_running) {

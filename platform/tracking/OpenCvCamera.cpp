@@ -166,7 +166,13 @@ void OpenCvCamera::captureLoop() {
             r.capture.set(cv::CAP_PROP_ZOOM, r.deviceZoomBase * zoom);
             r.zoomApplied = zoom;
         }
-        if (!readOne(bgr)) {
+        bool read = false;
+        try {
+            read = readOne(bgr);
+        } catch (const cv::Exception& e) {
+            Log::error("camera " + m_source + ": " + e.what());  // nothing may escape the capture thread
+        }
+        if (!read) {
             if (++failures == 30) Log::warning("camera " + m_source + " gives no pictures");
             std::this_thread::sleep_for(std::chrono::milliseconds(30));
             continue;
