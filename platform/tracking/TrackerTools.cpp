@@ -28,6 +28,7 @@ int indexCommand(const std::filesystem::path& imageDir, const std::filesystem::p
     for (const CardFeatures& card : data.cards) keypoints += card.keypoints.size();
     std::printf("indexed %zu cards from %s into %s (%zu features)\n", data.cards.size(), imageDir.string().c_str(),
                 outFile.string().c_str(), keypoints);
+    std::fflush(stdout);
     return 0;
 }
 
@@ -71,6 +72,7 @@ int recogniseCommand(const std::filesystem::path& dataFile, const std::vector<st
     const auto at = [&](double q) { return ms.empty() ? 0.0 : ms[std::min(ms.size() - 1, std::size_t(q * double(ms.size())))]; };
     const double median = ms.empty() ? 0.0 : (ms.size() % 2 ? ms[ms.size() / 2] : 0.5 * (ms[ms.size() / 2 - 1] + ms[ms.size() / 2]));
     std::printf("median_ms=%.3f p99_ms=%.3f\n", median, at(0.99));
+    std::fflush(stdout);
     return status;
 }
 

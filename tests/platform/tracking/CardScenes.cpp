@@ -76,6 +76,12 @@ cv::Mat makeCardPicture(int number) {
     return card;
 }
 
+std::string cardFileName(int number) {
+    char name[32];
+    std::snprintf(name, sizeof name, "card_%03d.png", number);
+    return name;
+}
+
 cv::Mat makeClutter(cv::Size size, std::mt19937& rng) {
     cv::Mat frame(size, CV_8UC3, colour(rng) * 0.6 + cv::Scalar(60, 60, 60));
     scribble(frame, cv::Rect({0, 0}, size), 45, rng);

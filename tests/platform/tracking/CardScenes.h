@@ -20,6 +20,8 @@ inline constexpr int kCardWidth = 400, kCardHeight = 560;
 
 // A card picture (BGR, kCardWidth x kCardHeight) for card `number`.
 cv::Mat makeCardPicture(int number);
+// "card_NNN.png", as the printed set's pictures are named.
+std::string cardFileName(int number);
 
 // How one frame is made; every field is drawn by drawScene() for its kind.
 struct SceneParams {
