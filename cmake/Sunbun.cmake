@@ -49,6 +49,12 @@ function(sb_library name)
   target_link_libraries(${name} PUBLIC ${A_DEPS})
 endfunction()
 
+# A test binary's files are compiled together (a few per compile) and without
+# optimisation: most of a test file's compile time went to parsing and instantiating
+# the same headers and optimising code that runs once; the code under test keeps the
+# build's own optimisation in its libraries.
+option(SUNBUN_TEST_UNITY "Compile each test binary's files together, unoptimised" ON)
+
 # sb_test(NAME SOURCES ... [DEPS ...]): one GoogleTest binary, registered with ctest.
 function(sb_test name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
@@ -56,6 +62,10 @@ function(sb_test name)
   add_executable(${name} ${A_SOURCES})
   target_compile_options(${name} PRIVATE ${SB_WARNINGS})
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gmock GTest::gtest_main)
+  if(SUNBUN_TEST_UNITY)
+    target_compile_options(${name} PRIVATE -O0)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
   include(GoogleTest)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()

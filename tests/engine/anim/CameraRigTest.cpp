@@ -2,17 +2,15 @@
 // brain taking the pose of the live rig by priority, blends.
 #include <gtest/gtest.h>
 
+#include "tests/support/ExpectGlm.h"
+
 #include "engine/anim/CameraBrain.h"
 #include "engine/core/World.h"
 #include "engine/render/Camera.h"
 
 namespace {
 
-void expectVecNear(const glm::vec3& a, const glm::vec3& b, float eps = 1e-4f) {
-    EXPECT_NEAR(a.x, b.x, eps);
-    EXPECT_NEAR(a.y, b.y, eps);
-    EXPECT_NEAR(a.z, b.z, eps);
-}
+using sb::test::expectVecNear;
 
 // Pins the x of the raw position after the body stage; records the stages it sees.
 class PinX : public sb::CameraExtension {

@@ -1,6 +1,8 @@
 // Camera matrices and screen queries against values worked out by hand.
 #include <gtest/gtest.h>
 
+#include "tests/support/ExpectGlm.h"
+
 #include <cmath>
 
 #include "engine/core/World.h"
@@ -8,11 +10,7 @@
 
 namespace {
 
-void expectVecNear(const glm::vec3& a, const glm::vec3& b, float eps = 1e-4f) {
-    EXPECT_NEAR(a.x, b.x, eps);
-    EXPECT_NEAR(a.y, b.y, eps);
-    EXPECT_NEAR(a.z, b.z, eps);
-}
+using sb::test::expectVecNear;
 
 class CameraFixture : public ::testing::Test {
 protected:

@@ -2,6 +2,8 @@
 // of the built-in primitives.
 #include <gtest/gtest.h>
 
+#include "tests/support/ExpectGlm.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -11,11 +13,7 @@
 
 namespace {
 
-void expectVecNear(const glm::vec3& a, const glm::vec3& b, float eps = 1e-4f) {
-    EXPECT_NEAR(a.x, b.x, eps);
-    EXPECT_NEAR(a.y, b.y, eps);
-    EXPECT_NEAR(a.z, b.z, eps);
-}
+using sb::test::expectVecNear;
 
 struct PoseCase {
     const char* what;

@@ -25,7 +25,7 @@ using ::testing::IsEmpty;
 constexpr const char* kUserKey = "uk-5f3a9c17d2";
 constexpr std::int32_t kId = 42;
 
-DefaultParameters signedInUser() {
+DefaultParameters savingUser() {
     DefaultParameters p;
     p.user_key = kUserKey;
     p.access_token = "at-77c1e0d2b9";
@@ -273,7 +273,7 @@ TEST_F(NewSaveLoadDataTest, SavingTheDayReports1AndKeepsItsBase64OnlyOn201) {
         else
             server.reply(20008, c.status, "{}");
         std::vector<std::int32_t> answers;
-        run(NewSaveLoadData::SaveDailyDataOnline(api(), someDay(), signedInUser(),
+        run(NewSaveLoadData::SaveDailyDataOnline(api(), someDay(), savingUser(),
                                                  [&](std::int32_t r) { answers.push_back(r); }));
         EXPECT_THAT(answers, ElementsAre(c.expected));
         EXPECT_EQ(world->settings().hasKey(SettingsKeys::DailyMissionDetail), c.expected == 1);
@@ -287,7 +287,7 @@ TEST_F(NewSaveLoadDataTest, LoadingTheDayReadsTheRecordFromA201) {
     const std::string reply = q("{'code':201,'data':'") + EncodeData::EncodeBase64(dayJson) + q("'}");
     server.reply(20007, 201, reply);
     std::vector<DailyLookup> answers;
-    run(NewSaveLoadData::LoadDataDailyOnline(api(), signedInUser(), [&](DailyLookup d) { answers.push_back(d); }));
+    run(NewSaveLoadData::LoadDataDailyOnline(api(), savingUser(), [&](DailyLookup d) { answers.push_back(d); }));
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_EQ(answers[0].outcome, DailyLookup::Outcome::Record);
     ASSERT_TRUE(answers[0].record);
@@ -322,7 +322,7 @@ TEST_F(NewSaveLoadDataTest, LoadingTheDayTellsNothingYetFromAFailure) {
         else
             server.reply(20007, c.status, c.body);
         std::vector<DailyLookup> answers;
-        run(NewSaveLoadData::LoadDataDailyOnline(api(), signedInUser(), [&](DailyLookup d) { answers.push_back(d); }));
+        run(NewSaveLoadData::LoadDataDailyOnline(api(), savingUser(), [&](DailyLookup d) { answers.push_back(d); }));
         ASSERT_EQ(answers.size(), 1u);
         EXPECT_EQ(answers[0].outcome, c.outcome);
         EXPECT_FALSE(answers[0].record);

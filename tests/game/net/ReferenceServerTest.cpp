@@ -23,7 +23,7 @@ using ApiRespons::DefaultParameters;
 using Outcome = OnlineSaveLookup::Outcome;
 using ::testing::ElementsAre;
 
-constexpr const char* kEmail = "wulan.sari@example.org";
+constexpr const char* kServerEmail = "wulan.sari@example.org";
 constexpr const char* kPassword = "password-for-tests-1";
 
 class ReferenceServerTest : public NetFixture {
@@ -51,9 +51,9 @@ protected:
 
     // The platform account's ID token, as the sign-in device layer would obtain it.
     std::string idToken() {
-        EXPECT_TRUE(gameServer->api().addAccount(kEmail, kPassword).ok());
+        EXPECT_TRUE(gameServer->api().addAccount(kServerEmail, kPassword).ok());
         auto reply = web->post("http://127.0.0.1:" + std::to_string(gameServer->port()) + "/identity/signin",
-                               {{"email", kEmail}, {"password", kPassword}});
+                               {{"email", kServerEmail}, {"password", kPassword}});
         EXPECT_TRUE(runUntil([&] { return reply.done(); }));
         if (!reply.done() || !reply.result().ok()) return {};
         auto body = nlohmann::json::parse(reply.result()->body, nullptr, false);
@@ -62,7 +62,7 @@ protected:
 
     std::optional<DefaultParameters> signIn(const std::string& token) {
         std::optional<DefaultParameters> login;
-        run(ApiData::SignIn(api(), kEmail, token, [&](ApiData::UserLookup p) { login = std::move(p.record); }));
+        run(ApiData::SignIn(api(), kServerEmail, token, [&](ApiData::UserLookup p) { login = std::move(p.record); }));
         return login;
     }
     std::optional<bool> nameFree(const std::string& name) {
@@ -91,7 +91,7 @@ TEST_F(ReferenceServerTest, APlayersFirstDaysTravelTheWholeProtocol) {
     EXPECT_TRUE(log.contains("NO USER AVAILABLE!"));
     EXPECT_EQ(nameFree("Wulan"), std::optional<bool>(true));
     std::optional<DefaultParameters> created;
-    run(ApiData::Signup(api(), [&](std::optional<DefaultParameters> p) { created = std::move(p); }, kEmail, token,
+    run(ApiData::Signup(api(), [&](std::optional<DefaultParameters> p) { created = std::move(p); }, kServerEmail, token,
                         "Wulan"));
     ASSERT_TRUE(created);
     EXPECT_EQ(created->name, "Wulan");
@@ -174,7 +174,7 @@ TEST_F(ReferenceServerTest, APlayersFirstDaysTravelTheWholeProtocol) {
         EXPECT_EQ(line.find(token), std::string::npos) << line;
         EXPECT_EQ(line.find(login->access_token), std::string::npos) << line;
         EXPECT_EQ(line.find(login->user_key), std::string::npos) << line;
-        EXPECT_EQ(line.find(kEmail), std::string::npos) << line;
+        EXPECT_EQ(line.find(kServerEmail), std::string::npos) << line;
     }
 }
 

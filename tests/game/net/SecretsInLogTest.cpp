@@ -16,9 +16,9 @@ namespace {
 
 using ApiRespons::DefaultParameters;
 
-constexpr const char* kEmail = "sari.dewi@example.org";
-constexpr const char* kGToken = "eyJhbGciOiJSUzI1NiJ9.gtoken-payload.sig";
-constexpr const char* kUserKey = "uk-0c9b8a7f6e5d";
+constexpr const char* kLogEmail = "sari.dewi@example.org";
+constexpr const char* kLogGToken = "eyJhbGciOiJSUzI1NiJ9.gtoken-payload.sig";
+constexpr const char* kLogUserKey = "uk-0c9b8a7f6e5d";
 constexpr const char* kAccessToken = "at-1a2b3c4d5e6f7a8b";
 
 // The decoded text of every run of Base64 characters in `line` (as far as it reads
@@ -42,34 +42,34 @@ protected:
     DefaultParameters user() const {
         DefaultParameters p;
         p.name = "Sari";
-        p.user_key = kUserKey;
+        p.user_key = kLogUserKey;
         p.access_token = kAccessToken;
         p.id = 77;
         return p;
     }
     std::vector<std::string> secrets() const {
-        return {settings.apiKey, kEmail, kGToken, kUserKey, kAccessToken};
+        return {settings.apiKey, kLogEmail, kLogGToken, kLogUserKey, kAccessToken};
     }
     // The login data as Base64, also with the secrets the client sent echoed inside.
     std::string loginBase64() const {
         std::string json = toJson(user());
-        json.insert(json.size() - 1, q(",'email':'") + kEmail + q("','tokens':'") + kGToken + q("'"));
+        json.insert(json.size() - 1, q(",'email':'") + kLogEmail + q("','tokens':'") + kLogGToken + q("'"));
         return EncodeData::EncodeBase64(json);
     }
     void runEverything() {
         const DefaultParameters u = user();
         ResultDataGame played;
         PlayerData record(0);
-        run(ApiData::SignIn(api(), kEmail, kGToken, nullptr));
-        run(ApiData::Signup(api(), nullptr, kEmail, kGToken, "Sari"));
+        run(ApiData::SignIn(api(), kLogEmail, kLogGToken, nullptr));
+        run(ApiData::Signup(api(), nullptr, kLogEmail, kLogGToken, "Sari"));
         run(ApiData::CheckUsername(api(), "Sari", nullptr));
         run(ApiData::UnlockMarker(api(), u, 150, nullptr));
         run(ApiData::UploadScoreAfterRunning(api(), played, u, {}, nullptr));
         run(ApiData::CheckVersion(api(), nullptr));
         run(ApiData::SignInDummy(api(), nullptr, server.url("/dummy")));
-        run(NewSaveLoadData::CheckSaveFileOnline(api(), nullptr, kUserKey, 77));
-        run(NewSaveLoadData::CreateNewDefaultSaveFile(api(), nullptr, kUserKey, 77));
-        run(NewSaveLoadData::SaveFileOnline(api(), record, kUserKey, 77, nullptr));
+        run(NewSaveLoadData::CheckSaveFileOnline(api(), nullptr, kLogUserKey, 77));
+        run(NewSaveLoadData::CreateNewDefaultSaveFile(api(), nullptr, kLogUserKey, 77));
+        run(NewSaveLoadData::SaveFileOnline(api(), record, kLogUserKey, 77, nullptr));
         run(NewSaveLoadData::SaveDailyDataOnline(api(), {}, u, nullptr));
         run(NewSaveLoadData::LoadDataDailyOnline(api(), u, nullptr));
     }
@@ -86,10 +86,10 @@ protected:
 
 TEST_F(SecretsInLogTest, RepliesThatEchoSecretsAreLoggedMasked) {
     const std::string login = q("{'code':201,'data':'") + loginBase64() + q("'}");
-    const std::string echo = q("{'code':200,'email':'") + kEmail + q("','tokens':'") + kAccessToken +
-                             q("','user_key':'") + kUserKey + q("','api_key':'") + settings.apiKey + q("'}");
+    const std::string echo = q("{'code':200,'email':'") + kLogEmail + q("','tokens':'") + kAccessToken +
+                             q("','user_key':'") + kLogUserKey + q("','api_key':'") + settings.apiKey + q("'}");
     std::string day = toJson(DailyTask::MissionDetail{});
-    day.insert(day.size() - 1, q(",'user_key':'") + kUserKey + q("'"));
+    day.insert(day.size() - 1, q(",'user_key':'") + kLogUserKey + q("'"));
     const std::string daily = q("{'code':201,'access_token':'") + kAccessToken + q("','data':'") +
                               EncodeData::EncodeBase64(day) + q("'}");
     std::string save = toJson(PlayerData(0));
@@ -113,7 +113,7 @@ TEST_F(SecretsInLogTest, RepliesThatEchoSecretsAreLoggedMasked) {
 
 TEST_F(SecretsInLogTest, ErrorPagesAndCutOffRepliesAreLoggedMasked) {
     const std::string page = std::string("<html>rejected key=") + settings.apiKey + " tokens=" + kAccessToken +
-                             " user=" + kUserKey + " mail=" + kEmail + "</html>";
+                             " user=" + kLogUserKey + " mail=" + kLogEmail + "</html>";
     const std::string cut = q("{'code':201,'data':'") + loginBase64().substr(0, 90);
     for (int cid : {10003, 30004, 10002, 20004, 20008, 70002, 70003}) server.reply(cid, 500, page);
     server.reply(10001, 201, cut);

@@ -37,7 +37,7 @@ using game::DailyTask::MissionDetail;
 using game::ResultDataGame;
 using server::test::ServerHarness;
 
-constexpr double kFrame = 1.0 / 60;
+constexpr double kResultsFrame = 1.0 / 60;
 constexpr const char* kOpened = "AREA ALREADY UNLOCKED !";
 constexpr const char* kNotEarned = "SORRY YOU CANT UNLOCK NEW AREA, NO REQUIREMENT COMPLETED";
 
@@ -125,14 +125,14 @@ protected:
     }
 
     void frames(int n) {
-        for (int i = 0; i < n; ++i) world->frame(kFrame);
+        for (int i = 0; i < n; ++i) world->frame(kResultsFrame);
     }
     // Frames (with a short sleep so the servers answer) until `done`; false after 10 s of game time.
     bool runUntil(const std::function<bool()>& done) {
         const double until = world->time().time + 10;
         while (!done()) {
             if (world->time().time > until) return false;
-            world->frame(kFrame);
+            world->frame(kResultsFrame);
             std::this_thread::sleep_for(std::chrono::microseconds(300));
         }
         return true;
@@ -141,7 +141,7 @@ protected:
     // not have been sent to arrive.
     void idle() {
         for (int i = 0; i < 100; ++i) {
-            world->frame(kFrame);
+            world->frame(kResultsFrame);
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     }
@@ -446,7 +446,7 @@ TEST_F(ResultsScreen, TheScoreCountsUpOverTwoSecondsThenTheBadgeTellsANewBest) {
             if (i < 110) {
                 EXPECT_FALSE(find("Canvas/Card/NewBest")->activeSelf());
             }
-            world->frame(kFrame);
+            world->frame(kResultsFrame);
         }
         EXPECT_EQ(shown.front(), 18) << "one frame (1/60 s) of the 2 s count from 0: 17.5, to even";
         EXPECT_EQ(shown.back(), 2100);

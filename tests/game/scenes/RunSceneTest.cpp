@@ -39,7 +39,7 @@ using server::test::ServerHarness;
 constexpr double kFrame = 1.0 / 60;
 constexpr float kTough = 1e6f;  // health of a character that nobody steers round the obstacles
 fs::path g_content;  // the game's content, built once, served by the server
-void serveContent(server::ServerConfig& c) { c.contentDir = g_content.string(); }
+void serveRunContent(server::ServerConfig& c) { c.contentDir = g_content.string(); }
 
 class RunScene : public ::testing::Test {
 protected:
@@ -50,7 +50,7 @@ protected:
     }
 
     void SetUp() override {
-        harness = std::make_unique<ServerHarness>(server::test::Backend::Sqlite, &serveContent);
+        harness = std::make_unique<ServerHarness>(server::test::Backend::Sqlite, &serveRunContent);
         ASSERT_TRUE(harness->started());
         harness->registerUser("Runner");
         root = server::test::makeTempDir("sunbun-run");
