@@ -58,7 +58,7 @@ std::string readFile(const fs::path& path) {
 
 // The generator's folders and the kind of file it owns in each.
 const std::pair<const char*, const char*> kOwned[] = {
-    {"packs/runner", ".prefab"}, {"Materials", ".json"}, {"Materials", ".tga"}, {"Meshes/Runner", ".obj"}};
+    {"packs/runner", ".prefab"}, {"packs/menu", ".prefab"}, {"Materials", ".json"}, {"Materials", ".tga"}, {"Meshes/Runner", ".obj"}};
 
 std::set<std::string> ownedFiles(const fs::path& root) {
     std::set<std::string> out;

@@ -52,19 +52,6 @@ constexpr float kMagnetRadius = 6;
 
 // --- the animator: states, the ten parameters, and the clips the states start ---
 
-struct Channel {
-    std::string path, property;
-    std::vector<std::pair<float, float>> keys;
-};
-
-// A pose clip sets every animated channel, so nothing is left over from the clip before.
-struct Pose {
-    std::string name;
-    float length;
-    bool loop;
-    std::vector<Channel> channels;
-};
-
 Json curve(const Channel& c) {
     Json keys = Json::array();
     for (auto [t, v] : c.keys) keys.push_back(Json::array({num(t), num(v)}));
@@ -369,7 +356,8 @@ Node limb(const std::string& name, const std::string& material, const glm::vec3&
     return l;
 }
 
-Node character(const Creature& c, Output& out) {
+// The creature's look: the Model's children (body, head, legs, arms, tail) and measures.
+CreatureLooks looks(const Creature& c, Output& out) {
     const std::string base = std::string("Characters/") + c.name + "/";
     const Palette m{out.material(base + "Fur", c.fur),
                     out.material(base + "Belly", c.belly),
@@ -404,6 +392,27 @@ Node character(const Creature& c, Output& out) {
                             {s * c.bodyWidth * 0.45f, c.bodyHeight * 0.15f, -c.bodyWidth * 0.3f}, {0.12f, 0.42f, 0.32f},
                             {-20, 0, -s * 35.0f}));
 
+    CreatureLooks l{c.name, {}, m.shadow, c.bodyWidth, top};
+    l.parts.push_back(std::move(body));
+    l.parts.push_back(head(c, m, headY));
+    const std::string& legs = c.face == Face::Beak ? m.accent : m.fur;  // a bird stands on orange legs
+    l.parts.push_back(limb("LegL", legs, {-c.bodyWidth * 0.24f, hip, 0}, hip, c.legWidth, legs));
+    l.parts.push_back(limb("LegR", legs, {c.bodyWidth * 0.24f, hip, 0}, hip, c.legWidth, legs));
+    const float shoulder = hip + c.bodyHeight * 0.68f;
+    l.parts.push_back(
+        limb("ArmL", m.fur, {-c.bodyWidth * 0.46f, shoulder, 0.04f}, c.armLength, c.legWidth * 0.8f, m.belly)
+            .rot({0, 0, -12}));
+    l.parts.push_back(
+        limb("ArmR", m.fur, {c.bodyWidth * 0.46f, shoulder, 0.04f}, c.armLength, c.legWidth * 0.8f, m.belly)
+            .rot({0, 0, 12}));
+    l.parts.push_back(tail(c, m, hip + c.bodyHeight * 0.25f));
+    return l;
+}
+
+Node character(const Creature& c, Output& out) {
+    CreatureLooks l = looks(c, out);
+    const float top = l.height;
+
     Node magnet("Magnet");
     magnet.hidden().onLayer(kPlayerLayer).at({0, 1, 0}).add(sphereCollider(kMagnetRadius, {0, 0, 0}, true));
     magnet.add(component("MagnetDetector"));
@@ -412,18 +421,11 @@ Node character(const Creature& c, Output& out) {
     model.add(component("Animator", Json{{"controller", controller()}}))
         .add(component("PlayerAnimationsTriggers"))
         .add(animationPlayer());
-    model.child(std::move(body));
-    model.child(head(c, m, headY));
-    model.child(std::move(magnet));
-    const std::string& legs = c.face == Face::Beak ? m.accent : m.fur;  // a bird stands on orange legs
-    model.child(limb("LegL", legs, {-c.bodyWidth * 0.24f, hip, 0}, hip, c.legWidth, legs));
-    model.child(limb("LegR", legs, {c.bodyWidth * 0.24f, hip, 0}, hip, c.legWidth, legs));
-    const float shoulder = hip + c.bodyHeight * 0.68f;
-    model.child(limb("ArmL", m.fur, {-c.bodyWidth * 0.46f, shoulder, 0.04f}, c.armLength, c.legWidth * 0.8f, m.belly)
-                    .rot({0, 0, -12}));
-    model.child(limb("ArmR", m.fur, {c.bodyWidth * 0.46f, shoulder, 0.04f}, c.armLength, c.legWidth * 0.8f, m.belly)
-                    .rot({0, 0, 12}));
-    model.child(tail(c, m, hip + c.bodyHeight * 0.25f));
+    // The magnet sits after the head, where the run's lookups expect it.
+    for (size_t i = 0; i < l.parts.size(); ++i) {
+        model.child(std::move(l.parts[i]));
+        if (i == 1) model.child(std::move(magnet));
+    }
 
     const float radius = std::max(0.4f, c.bodyWidth * 0.5f);
     const float height = std::max(top, 2 * radius + 0.1f);
@@ -441,7 +443,7 @@ Node character(const Creature& c, Output& out) {
     Node shadow("BlobShadow");
     shadow.at({0, 0.03f, 0})
         .add(component("BlobShadow", Json{{"size", num(c.bodyWidth * 1.4f)}}))
-        .add(renderer(meshes::kDisc, m.shadow));
+        .add(renderer(meshes::kDisc, l.shadowMaterial));
     root.child(std::move(shadow));
     return root;
 }
@@ -451,5 +453,15 @@ Node character(const Creature& c, Output& out) {
 void addCharacters(Output& out) {
     for (const Creature& c : kCreatures) out.prefab("characters", character(c, out));
 }
+
+std::vector<CreatureLooks> creatureLooks(Output& out) {
+    std::vector<CreatureLooks> all;
+    for (const Creature& c : kCreatures) all.push_back(looks(c, out));
+    return all;
+}
+
+Json poseClip(const Pose& p) { return clip(p); }
+
+std::vector<Pose> runPoses() { return poses(); }
 
 }  // namespace runnergen

@@ -315,8 +315,8 @@ glm::mat4 place(const glm::vec3& position, const glm::vec3& scale, const glm::ve
 
 // --- output ---
 
-void Output::prefab(const std::string& group, const Node& root) {
-    add("packs/runner/" + group + "/" + root.name + ".prefab", root.toJson().dump(2) + "\n");
+void Output::prefab(const std::string& group, const Node& root, const std::string& pack) {
+    add("packs/" + pack + "/" + group + "/" + root.name + ".prefab", root.toJson().dump(2) + "\n");
 }
 
 void Output::add(const std::string& path, std::string text) {

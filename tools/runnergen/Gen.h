@@ -120,8 +120,8 @@ glm::mat4 place(const glm::vec3& position, const glm::vec3& scale = glm::vec3(1.
 // Everything the generator writes, by path relative to the output folder.
 class Output {
 public:
-    // Writes content/packs/runner/<group>/<name>.prefab.
-    void prefab(const std::string& group, const Node& root);
+    // Writes content/packs/<pack>/<group>/<name>.prefab.
+    void prefab(const std::string& group, const Node& root, const std::string& pack = "runner");
     // Registers "Materials/<path>" (content/Materials/<path>.json) and returns its resource path.
     std::string material(const std::string& path, const glm::vec4& rgba, const std::string& shader = "Standard",
                          const std::string& texture = {});
@@ -147,6 +147,36 @@ void addCharacters(Output& out);
 void addEffects(Output& out);
 void addEras(Output& out);
 void addGadgets(Output& out);
+void addMenu(Output& out);  // the menu's room, park and characters (packs/menu)
+
+// --- the creatures (Characters.cpp), worn by the run's and the menu's characters ---
+// One keyed channel of a pose clip: a pivot's path under the Model and its property.
+struct Channel {
+    std::string path, property;
+    std::vector<std::pair<float, float>> keys;
+};
+// A pose clip sets every animated channel, so nothing is left over from the clip before.
+struct Pose {
+    std::string name;
+    float length;
+    bool loop;
+    std::vector<Channel> channels;
+};
+// The clip of a pose over the creatures' skeleton (channels it leaves out rest at 0).
+Json poseClip(const Pose& p);
+// The run's poses ("Idle", "Run", "Jump" ...).
+std::vector<Pose> runPoses();
+// A creature's look: the Model's children (Body, Head, LegL, LegR, ArmL, ArmR, Tail,
+// the pivots the clips move) and its measures; its materials are registered in out.
+struct CreatureLooks {
+    std::string name;  // "Takumo" ...
+    std::vector<Node> parts;
+    std::string shadowMaterial;
+    float bodyWidth;
+    float height;  // top of the head above the feet
+};
+// The six creatures in ListCharacterEnum order.
+std::vector<CreatureLooks> creatureLooks(Output& out);
 
 // Resource paths of the shared generated meshes.
 namespace meshes {

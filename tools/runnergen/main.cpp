@@ -17,7 +17,7 @@ namespace {
 
 // The folders this program owns, and the kind of file it writes in each.
 const std::pair<const char*, const char*> kOwned[] = {
-    {"packs/runner", ".prefab"}, {"Materials", ".json"}, {"Materials", ".tga"}, {"Meshes/Runner", ".obj"}};
+    {"packs/runner", ".prefab"}, {"packs/menu", ".prefab"}, {"Materials", ".json"}, {"Materials", ".tga"}, {"Meshes/Runner", ".obj"}};
 
 bool writeIfChanged(const fs::path& file, const std::string& text) {
     {
@@ -51,6 +51,7 @@ int main(int argc, char** argv) {
     runnergen::addEffects(out);
     runnergen::addEras(out);
     runnergen::addGadgets(out);
+    runnergen::addMenu(out);
 
     int written = 0, removed = 0;
     for (const auto& [path, text] : out.files()) written += writeIfChanged(root / path, text);
