@@ -1,10 +1,13 @@
 #pragma once
 // The main menu's pilot: starts the next run with the loadout the autoplay chose
-// (character, up to three gadgets, an open era). Made by the autoplay's driver each
-// time the main menu loads; it acts after a child's moment of looking at the menu.
-//
-// For now it takes the run shortcut: after the wait it stores the loadout under
-// "GameStartData", as the menu's start button does, and loads the run scene.
+// (character, up to three gadgets, an open era) by tapping the menu's buttons as a
+// child does: PLAY on the home screen, the character, NEXT, the gadgets, NEXT, the
+// era, GO. Made by the autoplay's driver each time the main menu loads; it acts after
+// a child's moment of looking at the menu, one tap per beat, and only while no fade
+// runs. What it sees is the scene: which panel is shown, which marks are on.
+// A pop-up of the day over the home screen is closed first.
+
+#include <string>
 
 #include "game/autoplay/ScenePilot.h"
 #include "game/data/PlayerSelectionDetail.h"
@@ -14,16 +17,26 @@ namespace game {
 class MenuPilot final : public ScenePilot {
 public:
     static constexpr double kLookSeconds = 1.5;  // unscaled seconds before the first action
+    static constexpr double kBeatSeconds = 0.4;  // unscaled seconds between two taps
+    static constexpr int kTriesPerChoice = 3;    // taps on a choice that does not take before going on
 
     explicit MenuPilot(PlayerSelectionDetail loadout) : m_loadout(std::move(loadout)) {}
 
     void step(sb::World& world, PilotInput& out) override;
-    bool started() const { return m_started; }  // the run has been asked for
+    bool started() const { return m_started; }  // GO has been tapped
 
 private:
+    // The next tap the loadout needs on what is shown; empty when there is nothing to do.
+    std::string nextTap(const sb::World& world);
+    // Counts a tap on `path`; false once it has been tapped kTriesPerChoice times.
+    bool tryChoice(const std::string& path);
+
     PlayerSelectionDetail m_loadout;
-    double m_since = -1;  // unscaled time of the first step; -1 before it
+    double m_since = -1;     // unscaled time of the first step; -1 before it
+    double m_tappedAt = -1;  // unscaled time of the last tap
     bool m_started = false;
+    std::string m_lastChoice;  // the choice tapped last, and how often in a row
+    int m_choiceTries = 0;
 };
 
 }  // namespace game
