@@ -11,6 +11,7 @@
 // (its first child the label), "Canvas/WarningPopUp" with "OkButton";
 // "LoadingCanvas/LoadingOverlay"; "FadeCanvas".
 #include <array>
+#include <cstring>
 
 #include "engine/anim/AnimationClip.h"
 #include "engine/anim/AnimationPlayer.h"
@@ -18,6 +19,8 @@
 #include "engine/core/World.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
+#include "engine/render/RenderResources.h"
+#include "engine/render/RenderSettings.h"
 #include "engine/ui/UiKit.h"
 #include "engine/ui/UiLabel.h"
 #include "engine/ui/UiSprite.h"
@@ -40,9 +43,9 @@ using sb::UiNode;
 using sb::UiText;
 using sb::UiTone;
 
-// Scene units per metre of the tracker's poses: a printed card (63 mm) is a third of a
-// unit wide, so the models, scaled by the scanner to 0.21, stand about a card high.
-constexpr float kUnitsPerMetre = 5;
+// Scene units per metre of the tracker's poses: a printed card (63 mm) is half a unit
+// wide, so the models, scaled by the scanner to 0.21, stand about as tall as the card is wide.
+constexpr float kUnitsPerMetre = 8;
 constexpr const char* kTrackerDataFile = "cards.trk";
 constexpr glm::vec4 kGuideBar{1, 1, 1, 0.85f};
 constexpr glm::vec4 kOverlay{0.16f, 0.55f, 0.92f, 1};
@@ -50,7 +53,7 @@ constexpr glm::vec4 kSunny{1.0f, 0.84f, 0.22f, 1};
 
 void noTouch(const UiNode& n) { n.get<sb::UiSprite>()->raycastTarget = false; }
 
-sb::GameObject* buildCamera(sb::World& w) {
+sb::GameObject* buildCamera(sb::World& w, const std::string& dataFolder) {
     sb::GameObject* eye = w.createObject("ARCamera");
     eye->setTag("MainCamera");
     auto* camera = eye->addComponent<sb::Camera>();
@@ -59,6 +62,12 @@ sb::GameObject* buildCamera(sb::World& w) {
     camera->setClipPlanes(0.05f, 1000);
     eye->addComponent<PinchZoom>();
     w.createObject("CameraBackground", eye)->addComponent<CameraBackground>();
+
+    // The card models' materials and meshes are named from the data folder.
+    sb::renderResources(w).setRoot(dataFolder);
+    // The camera picture is far behind the models: no fog may fade it.
+    sb::RenderSettings& look = sb::renderSettings(w);
+    look.fogStart = look.fogEnd = 0;
 
     sb::GameObject* light = w.createObject("Sun");
     light->transform().setEulerAngles({40, -30, 0});
@@ -103,8 +112,10 @@ void buildLoadingOverlay(sb::UiKit& kit, ImageTrackerSample& scanner) {
     UiNode overlay = canvas.box("LoadingOverlay", {1280, 720}, kOverlay);
     noTouch(overlay.box("Sun", {220, 220}, kSunny, {UiAnchor::TopRight, {-40, -40}}, 110));
     UiNode words = overlay.row("Words", {UiAnchor::Center, {0, 20}}, 28);
+    // Labels do not size themselves: each word gets the width its letters need.
     for (const char* word : {"GETTING", "THE", "CAMERA", "READY"})
-        scanner.textLoading.emplace_back(words.label(word, word, UiText::Title, {}, 0).textSize(64).object());
+        scanner.textLoading.emplace_back(
+            words.label(word, word, UiText::Title, {}, 46.0f * static_cast<float>(std::strlen(word))).textSize(64).object());
     overlay.label("Hint", "Have your cards at hand!", UiText::Heading, {UiAnchor::Bottom, {0, 120}}, 900);
     auto* player = overlay.object()->addComponent<sb::AnimationPlayer>();
     player->setPlayAutomatically(false);
@@ -120,7 +131,7 @@ void buildLoadingOverlay(sb::UiKit& kit, ImageTrackerSample& scanner) {
 }  // namespace
 
 void buildScanScene(sb::World& w, const GameContext& context) {
-    buildCamera(w);
+    buildCamera(w, context.dataFolder);
     sb::GameObject* scannerObject = w.createObject("Scanner");
     auto* scanner = scannerObject->addComponent<ImageTrackerSample>();
 
