@@ -6,7 +6,7 @@
 //
 //   taskset -c 2 build-scene/bench/run/bench_run
 // Arg: the era (0 Prehistoric, 1 Future, 2 Now). Goal: p99 <= 0.5 ms on one core,
-// at least 200x real time.
+// at least 200x real time, also with three gadgets acting (BM_RunFrameGadgets).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -18,13 +18,7 @@
 
 namespace {
 
-void BM_RunFrame(benchmark::State& state) {
-    sb::Log::clearSinks();  // the boot's lines are not what is measured
-    bench::RunSetup setup;
-    if (!setup.start(static_cast<int>(state.range(0)), 0, 2.0)) {
-        state.SkipWithError(setup.error().c_str());
-        return;
-    }
+void measure(benchmark::State& state, bench::RunSetup& setup) {
     sb::World& w = setup.world();
     std::vector<double> frames;
     frames.reserve(static_cast<size_t>(state.max_iterations));
@@ -54,8 +48,34 @@ void BM_RunFrame(benchmark::State& state) {
     state.counters["pieces_laid"] = double(piecesLaid);
 }
 
+void BM_RunFrame(benchmark::State& state) {
+    sb::Log::clearSinks();  // the boot's lines are not what is measured
+    bench::RunSetup setup;
+    if (!setup.start(static_cast<int>(state.range(0)), 0, 2.0)) {
+        state.SkipWithError(setup.error().c_str());
+        return;
+    }
+    measure(state, setup);
+}
+
+// The same with three gadgets acting the whole time: the character big and breaking
+// what it touches, its magnet pulling snacks, snacks counting double, and the glow.
+void BM_RunFrameGadgets(benchmark::State& state) {
+    sb::Log::clearSinks();
+    bench::RunSetup setup;
+    if (!setup.start(static_cast<int>(state.range(0)), 0, 2.0)) {
+        state.SkipWithError(setup.error().c_str());
+        return;
+    }
+    using game::ListToolsEnum;
+    setup.keepGadgetsActing({ListToolsEnum::GrowBeam, ListToolsEnum::HeliCap, ListToolsEnum::TwinDrop}, 2.0);
+    for (int i = 0; i < 420; ++i) setup.world().frame(bench::RunSetup::kFrame);  // all three on, the glow made
+    measure(state, setup);
+}
+
 }  // namespace
 
 // 7200 frames: two minutes of running, some thirty pieces streamed.
 BENCHMARK(BM_RunFrame)->DenseRange(0, 2)->Iterations(7200)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RunFrameGadgets)->DenseRange(0, 2)->Iterations(7200)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

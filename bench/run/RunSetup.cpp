@@ -10,6 +10,8 @@
 #include "engine/ui/UiSystem.h"
 #include "engine/web/WebClient.h"
 #include "game/app/_Assetbundle.h"
+#include "game/core/ReMessageCenter.h"
+#include "game/core/ReNotificationCenter.h"
 #include "game/data/SettingsKeys.h"
 #include "game/run/NewGameManager.h"
 #include "game/scenes/GameScenes.h"
@@ -22,7 +24,35 @@ namespace fs = std::filesystem;
 namespace {
 fs::path g_content;
 void serve(server::ServerConfig& c) { c.contentDir = g_content.string(); }
+
+// Picks the next gadget of its list every `every` seconds, as touching a pickup does.
+class GadgetCycler : public sb::Component {
+    SB_COMPONENT(GadgetCycler)
+public:
+    static void describe(sb::TypeBuilder<GadgetCycler>&) {}
+    std::vector<game::ListToolsEnum> gadgets;
+    double every = 2;
+
+    void update() override {
+        if (gadgets.empty()) return;
+        m_wait -= world().time().deltaTime;
+        if (m_wait > 0) return;
+        m_wait = every;
+        game::ReNotificationExtensions::PostNotification(this, game::ReMessageCenter::EVENT_FROM_CHOICE,
+                                                         gadgets[m_next++ % gadgets.size()]);
+    }
+
+private:
+    double m_wait = 0;
+    size_t m_next = 0;
+};
 }  // namespace
+
+void RunSetup::keepGadgetsActing(std::vector<game::ListToolsEnum> gadgets, double every) {
+    auto* cycler = m_world->createObject("GadgetCycler")->addComponent<GadgetCycler>();
+    cycler->gadgets = std::move(gadgets);
+    cycler->every = every;
+}
 
 RunSetup::RunSetup() : m_dir(server::test::makeTempDir("sunbun-run-bench")) {}
 

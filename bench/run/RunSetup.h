@@ -7,8 +7,10 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/World.h"
+#include "game/data/GameEnums.h"
 #include "tests/server/ServerHarness.h"
 
 namespace bench {
@@ -27,6 +29,11 @@ public:
     const sb::GameObject* lastPiece() const;
     // The run is in GameStart (running, not paused, ended or flying).
     bool running() const;
+    // Keeps `gadgets` acting together: the first is picked on the next frame, each
+    // next one `every` seconds later, round and round, as pickups would start them
+    // (a gadget taken while others act keeps theirs going, and none of them ends
+    // while the next pick comes within 7 s).
+    void keepGadgetsActing(std::vector<game::ListToolsEnum> gadgets, double every);
 
     static constexpr double kFrame = 1.0 / 60;
 

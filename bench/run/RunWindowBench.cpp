@@ -4,9 +4,14 @@
 // cost of a frame with its drawing. Run under Xvfb:
 //
 //   xvfb-run -a -s "-screen 0 1280x720x24" build-scene/bench/run/bench_run_window [ERA] [SECONDS] [W H]
+//       [GADGETS [SHOT_AFTER FILE.png]]
+// GADGETS (numbers 1..26, comma-separated) are kept acting together from the first
+// window frame on; SHOT_AFTER seconds of game time later the frame goes to FILE.png.
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "bench/run/RunSetup.h"
 #include "engine/core/Log.h"
@@ -30,6 +35,13 @@ int main(int argc, char** argv) {
     options.maxFps = 0;
     options.fixedFrameTime = bench::RunSetup::kFrame;
     options.maxSeconds = seconds;
+    if (argc > 5) {
+        std::vector<game::ListToolsEnum> gadgets;
+        std::stringstream list(argv[5]);
+        for (std::string item; std::getline(list, item, ',');) gadgets.push_back(static_cast<game::ListToolsEnum>(std::atoi(item.c_str())));
+        setup.keepGadgetsActing(gadgets, 2.0);
+    }
+    if (argc > 7) options.screenshotAt = std::make_pair(setup.world().time().time + std::atof(argv[6]), std::string(argv[7]));
     sb::desktop::WindowStats stats;
     const int rc = sb::desktop::runWindowed(setup.world(), options, &stats);
     std::printf("era %d, %dx%d: %llu frames, median %.3f ms, p99 %.3f ms, GL errors %d, still running: %s\n", era,

@@ -64,6 +64,7 @@
 #include "game/world/PlatformMoving.h"
 #include "game/world/PlayerAnimationsTriggers.h"
 #include "game/world/PlayerMove.h"
+#include "game/world/SwipeDetector.h"
 #include "game/world/ResetTweener.h"
 #include "game/world/ToolsAndPoweup.h"
 #include "game/world/ToolsSpawner.h"
@@ -82,6 +83,9 @@ using sb::UiTone;
 // Scene settings of the run.
 constexpr float kMovingSpeed = 14, kMaxSpeed = 30, kAcceleration = 0.1f;
 constexpr int kPiecesAtStart = 5;
+// Physics layers of the run's content: the character, and the fragments of a broken
+// obstacle.
+constexpr int kCharacterLayer = 8, kFragmentLayer = 12;
 constexpr int kPlayerLayer = 8;  // the character content's layer
 // The main rig: behind and above the character, looking down the track.
 constexpr glm::vec3 kCamPosition{0, 6, -9};
@@ -509,10 +513,12 @@ void tutorial(const sb::UiKit& kit, const UiNode& hud, sb::GameObject& manager, 
 // "powerUpNotif" state, whose entry starts the clip of the same name.
 sb::GameObject* gadgetNotice(const UiNode& hud) {
     constexpr float kShown = 2.6f, kGone = 2.9f;
-    UiNode notice = hud.box("GadgetNotice", {1080, 130}, kCard, {UiAnchor::Top, {0, 122}}, 40);
+    // Between the snack card and the right edge, below the score and health cards:
+    // the longest line, at 25, fits.
+    UiNode notice = hud.box("GadgetNotice", {740, 100}, kCard, {UiAnchor::Top, {0, 232}}, 34);
     noTouch(notice);
-    text(notice, "Title", "NEW GADGET!", 34, UiAnchor::Top, {0, 10}, 1000, sb::UiAlignment::Center, kCaption);
-    text(notice, "Description", "", 36, UiAnchor::Bottom, {0, 18}, 1040);
+    text(notice, "Title", "NEW GADGET!", 28, UiAnchor::Top, {0, 6}, 700, sb::UiAlignment::Center, kCaption);
+    text(notice, "Description", "", 25, UiAnchor::Bottom, {0, 12}, 720);
     sb::GameObject* o = notice.object();
     o->transform().setLocalScale(glm::vec3(0, 0, 1));
     auto* player = o->addComponent<sb::AnimationPlayer>();
@@ -530,13 +536,13 @@ sb::GameObject* gadgetNotice(const UiNode& hud) {
     return o;
 }
 
-// The card of the acting gadget at the top: its name and the time left. Shown by the
+// The card of the acting gadget under the snack count: its name and the time left. Shown by the
 // gadget controller while a timed gadget acts, popping in each time.
 void gadgetTimer(const UiNode& hud, Hud& h) {
-    UiNode card = hud.box("GadgetTimer", {640, 92}, kCard, {UiAnchor::Top, {0, 18}}, 34);
+    UiNode card = hud.box("GadgetTimer", {440, 76}, kCard, {UiAnchor::TopLeft, {18, 344}}, 30);
     noTouch(card);
-    h.gadgetName = text(card, "Name", "", 32, UiAnchor::Left, {24, 0}, 230, sb::UiAlignment::Left, kCaption).get<sb::UiLabel>();
-    UiNode bar = card.bar("Bar", {UiAnchor::Right, {22, 0}}, UiTone::Primary).resize({360, 34});
+    h.gadgetName = text(card, "Name", "", 26, UiAnchor::Left, {18, 0}, 180, sb::UiAlignment::Left, kCaption).get<sb::UiLabel>();
+    UiNode bar = card.bar("Bar", {UiAnchor::Right, {18, 0}}, UiTone::Primary).resize({220, 30});
     h.gadgetTime = bar.get<sb::UiProgressBar>();
     auto* pop = card.object()->addComponent<sb::UiTweenScale>();
     pop->from = glm::vec3(0.6f, 0.6f, 1);
@@ -612,8 +618,11 @@ sb::Result<PlayerSelectionDetail> startRunLoadout(std::string_view era, std::str
 
 void buildRunScene(sb::World& w, const GameContext& context) {
     // The character runs, jumps and touches the track, snacks and obstacles through
-    // the physics; it stays with the World once a run has needed it.
-    w.ensureSubsystem<sb::PhysicsWorld>();
+    // the physics; it stays with the World once a run has needed it. Obstacle
+    // fragments tumble on the track and each other but pass through the character:
+    // a chunk of a broken obstacle must not shove it off its line.
+    sb::PhysicsWorld& physics = w.ensureSubsystem<sb::PhysicsWorld>();
+    physics.setLayerCollision(kCharacterLayer, kFragmentLayer, false);
     // Materials and meshes of the content are named from the data folder
     // ("Materials/Pre/Ground", "Meshes/...").
     sb::RenderResources& resources = sb::renderResources(w);
@@ -643,6 +652,9 @@ void buildRunScene(sb::World& w, const GameContext& context) {
     Hud h = hud(kit, canvas, *managerObject);
 
     // The intro controller switches the intro camera off and starts the run.
+    // Upward swipes make the character jump.
+    w.createObject("SwipeDetector")->addComponent<SwipeDetector>();
+
     auto* intro = w.createObject("TimelinerController")->addComponent<TimelinerController>();
     intro->cameraIntro = c.intro;
 
