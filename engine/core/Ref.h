@@ -15,7 +15,7 @@ struct Liveness {};  // expires with its Trackable
 
 class Trackable {
 public:
-    Trackable() : m_liveness(std::make_shared<detail::Liveness>()) {}
+    Trackable() = default;
     Trackable(const Trackable&) = delete;
     Trackable& operator=(const Trackable&) = delete;
     virtual ~Trackable() = default;
@@ -23,7 +23,13 @@ public:
 private:
     template <class>
     friend class Ref;
-    std::shared_ptr<detail::Liveness> m_liveness;  // the only strong owner; Refs watch it
+    // Made when the first Ref is taken: most objects of a loaded prefab are never
+    // referenced, and loading should not pay an allocation for each of them.
+    const std::shared_ptr<detail::Liveness>& liveness() const {
+        if (!m_liveness) m_liveness = std::make_shared<detail::Liveness>();
+        return m_liveness;
+    }
+    mutable std::shared_ptr<detail::Liveness> m_liveness;  // the only strong owner; Refs watch it
 };
 
 template <class T>
@@ -44,7 +50,7 @@ public:
 
     void reset(T* target = nullptr) {
         m_target = target;
-        if (target) m_watch = static_cast<const Trackable*>(target)->m_liveness;
+        if (target) m_watch = static_cast<const Trackable*>(target)->liveness();
         else m_watch.reset();
     }
 
