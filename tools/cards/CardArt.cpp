@@ -380,11 +380,12 @@ void paste(cv::Mat& dst, const cv::Mat& bgra, cv::Point topLeft) {
     }
 }
 
-// The model's drawing placed with its feet at `feet` (image coordinates), with a shadow below.
-cv::Rect placeModel(cv::Mat& img, const cv::Mat& model, cv::Point2f feet) {
+// The model's drawing placed with its feet at `feet` (image coordinates), with a shadow
+// `lift` pixels below them.
+cv::Rect placeModel(cv::Mat& img, const cv::Mat& model, cv::Point2f feet, float lift = 0) {
     const cv::Point tl(static_cast<int>(feet.x - model.cols / 2.0f), static_cast<int>(feet.y - model.rows));
     cv::Mat shadow = img.clone();
-    cv::ellipse(shadow, sub({feet.x, feet.y - 8}), cv::Size(static_cast<int>(model.cols * 0.34f * kSub), static_cast<int>(16 * kSub)), 0,
+    cv::ellipse(shadow, sub({feet.x, feet.y + lift - 8}), cv::Size(static_cast<int>(model.cols * 0.34f * kSub), static_cast<int>(16 * kSub)), 0,
                 0, 360, {0, 0, 0}, cv::FILLED, cv::LINE_AA, kShift);
     cv::addWeighted(img, 0.7, shadow, 0.3, 0, img);
     paste(img, model, tl);
@@ -597,22 +598,35 @@ const CharacterShot kShots[20] = {
 };
 // clang-format on
 
+// The run's animations a card shows, cheerful ones only (the run's end, a fall, is left
+// out); the last is shown at a third moment so no two cards share a pose.
+constexpr const char* kCardClips[] = {"Idle", "Run", "Jump", "Hit", "TakeOff", "Fly", "Land", "BlastTube", "PushAttack", "Jump"};
+constexpr int kCardClipCount = sizeof(kCardClips) / sizeof(kCardClips[0]);
+
+// Pose `variant` of a creature: a card clip at one of its telling moments.
+ModelPose cardPose(const ModelView& model, int variant) {
+    ModelPose pose;
+    pose.clip = kCardClips[variant % kCardClipCount];
+    const size_t moment = static_cast<size_t>(variant / kCardClipCount + (variant % kCardClipCount == kCardClipCount - 1 ? 2 : 0));
+    if (const std::vector<float> times = model.poseTimes(pose.clip); !times.empty())
+        pose.time = times[std::min(times.size() - 1, moment)];
+    return pose;
+}
+
+// Poses in the air are drawn above the ground, with their shadow left below.
+float liftFor(const ModelPose& pose) { return pose.clip == "Fly" || pose.clip == "TakeOff" || pose.clip == "Jump" ? 60.0f : 0.0f; }
+
 void drawCharacterWindow(cv::Mat& art, const CardInfo& info, const ArtSources& sources, sb::Random& rng) {
     const ModelView& model = sources.characters[static_cast<size_t>(info.owner)];
     const CharacterShot& shot = kShots[info.place];
-    const auto& clips = model.clipNames();
-    ModelPose pose;
-    pose.clip = clips.empty() ? std::string() : clips[static_cast<size_t>(info.place) % clips.size()];
-    // Each pose twice: its most telling moment, then the next one.
-    const std::vector<float> times = model.poseTimes(pose.clip);
-    if (!times.empty()) pose.time = times[std::min(times.size() - 1, static_cast<size_t>(info.place / 10))];
+    ModelPose pose = cardPose(model, info.place);
     pose.yaw = shot.yaw;
     pose.pitch = shot.pitch;
     pose.roll = shot.roll;
     drawScene(art, info.place + info.owner * 3, static_cast<float>(info.owner * 60), info.place % 7 == 5, rng);
     confetti(art, rng, 55, static_cast<float>(info.owner * 60 + info.place * 17), 5, 12);
     const cv::Mat drawing = model.draw(pose, {static_cast<int>(shot.height * 0.85f), static_cast<int>(shot.height)});
-    placeModel(art, drawing, {shot.x * art.cols, art.rows - 18.0f});
+    placeModel(art, drawing, {shot.x * art.cols, art.rows - 18.0f - liftFor(pose)}, liftFor(pose));
 }
 
 void drawGadgetWindow(cv::Mat& art, const CardInfo& info, const ArtSources& sources, sb::Random& rng) {
@@ -663,18 +677,15 @@ void drawSideWindow(cv::Mat& art, const CardInfo& info, const ArtSources& source
     const std::string base = "Materials/Characters/" + creatureName(look.creature) + "/";
     const Recolour recolour{{base + "Fur", look.fur}, {base + "Belly", look.belly}, {base + "Accent", look.accent}};
     const ModelView& model = sources.characters[static_cast<size_t>(look.creature)];
-    const auto& clips = model.clipNames();
-    ModelPose pose;
-    const int variant = info.place + info.owner;
-    pose.clip = clips.empty() ? std::string() : clips[static_cast<size_t>(variant * 3) % clips.size()];
-    if (const std::vector<float> times = model.poseTimes(pose.clip); !times.empty()) pose.time = times.front();
+    ModelPose pose = cardPose(model, (info.place + info.owner) * 3 % kCardClipCount);
     pose.yaw = -30.0f + 20.0f * info.place;
     pose.pitch = 10;
     drawScene(art, info.owner * 3 + info.place * 5 + 1, info.owner * 36.0f, info.place == 1, rng);
     confetti(art, rng, 55, info.owner * 36.0f + info.place * 50, 5, 12);
     const float height = look.size - 20.0f * info.place;
     const cv::Mat drawing = model.draw(pose, {static_cast<int>(height * 0.85f), static_cast<int>(height)}, recolour);
-    const cv::Rect placed = placeModel(art, drawing, {art.cols * (0.42f + 0.06f * info.place), art.rows - 18.0f});
+    const cv::Rect placed =
+        placeModel(art, drawing, {art.cols * (0.42f + 0.06f * info.place), art.rows - 18.0f - liftFor(pose)}, liftFor(pose));
     drawAccessory(art, look.accessory, modelTop(drawing, placed), height * 0.11f);
 }
 
