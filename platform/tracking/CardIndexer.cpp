@@ -3,12 +3,12 @@
 #include "platform/tracking/CardLook.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <map>
 #include <regex>
 
+#include <opencv2/core/hal/hal.hpp>
 #include <opencv2/features2d.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -25,16 +25,7 @@ cv::Mat toGrey(const cv::Mat& picture) {
     return grey;
 }
 
-int hamming(const std::uint8_t* a, const std::uint8_t* b) {
-    int d = 0;
-    for (std::size_t i = 0; i < kDescriptorBytes; i += 8) {
-        std::uint64_t x, y;
-        std::memcpy(&x, a + i, 8);
-        std::memcpy(&y, b + i, 8);
-        d += std::popcount(x ^ y);
-    }
-    return d;
-}
+int hamming(const std::uint8_t* a, const std::uint8_t* b) { return cv::hal::normHamming(a, b, int(kDescriptorBytes)); }
 
 // A tile tells its card apart unless it has texture in common with the same tile of
 // needOthers other cards (or no texture at all).

@@ -36,7 +36,7 @@ CardIndex::CardIndex(TrackerData data) : m_data(std::move(data)) {
     }
     m_firstRow.push_back(std::int32_t(at));
     if (rows > 0)
-        m_search = std::make_unique<cv::flann::Index>(m_all, cv::flann::LshIndexParams(6, 16, 0),
+        m_search = std::make_unique<cv::flann::Index>(m_all, cv::flann::LshIndexParams(4, 16, 0),
                                                       cvflann::FLANN_DIST_HAMMING);
 }
 
@@ -172,6 +172,8 @@ struct CardRecogniser::Work {
 CardRecogniser::CardRecogniser(const CardIndex& index, RecogniserOptions options)
     : m_index(index), m_options(options), m_work(std::make_unique<Work>()) {
     m_work->searchOrb->setMaxFeatures(options.frameFeatures);
+    m_work->searchOrb->setNLevels(options.frameLevels);
+    m_work->followOrb->setNLevels(options.frameLevels);
 }
 
 CardRecogniser::~CardRecogniser() = default;
@@ -196,7 +198,7 @@ bool CardRecogniser::verify(const cv::Mat& grey, int slot, const std::vector<cv:
         w.from.emplace_back(k.x, k.y);
         w.to.push_back(keypoints[std::size_t(m.queryIdx)].pt);
     }
-    cv::Mat h = cv::findHomography(w.from, w.to, cv::RANSAC, 4.0, w.inlierMask, 2000, 0.995);
+    cv::Mat h = cv::findHomography(w.from, w.to, cv::RANSAC, 4.0, w.inlierMask, 1000, 0.995);
     if (h.empty()) return false;
     int inliers = int(std::count(w.inlierMask.begin(), w.inlierMask.end(), 1));
     if (inliers < m_options.minInliers) return false;
@@ -249,7 +251,20 @@ void CardRecogniser::recognise(const cv::Mat& grey, int maxCards, std::vector<Ca
 
     // Votes: each frame feature for the card of its nearest indexed feature, when that
     // is clearly nearer than the nearest of any other card.
-    m_index.search().knnSearch(w.descriptors, w.indices, w.distances, 2, cv::flann::SearchParams(32));
+    if (m_options.bruteForceSearch) {
+        w.knn.clear();
+        w.matcher.knnMatch(w.descriptors, m_index.descriptors(), w.knn, 2);
+        w.indices.create(int(w.knn.size()), 2, CV_32S);
+        w.distances.create(int(w.knn.size()), 2, CV_32F);
+        for (int q = 0; q < int(w.knn.size()); ++q)
+            for (int k = 0; k < 2; ++k) {
+                const bool has = k < int(w.knn[std::size_t(q)].size());
+                w.indices.at<int>(q, k) = has ? w.knn[std::size_t(q)][std::size_t(k)].trainIdx : -1;
+                w.distances.at<float>(q, k) = has ? w.knn[std::size_t(q)][std::size_t(k)].distance : 1e9f;
+            }
+    } else {
+        m_index.search().knnSearch(w.descriptors, w.indices, w.distances, 2, cv::flann::SearchParams(32));
+    }
     w.votes.assign(m_index.cardCount(), 0);
     const auto& rowCard = m_index.rowCard();
     for (int q = 0; q < w.indices.rows; ++q) {
@@ -273,7 +288,8 @@ void CardRecogniser::recognise(const cv::Mat& grey, int maxCards, std::vector<Ca
     w.found.clear();
     for (int t = 0; t < tryCount; ++t) {
         const int slot = order[std::size_t(t)];
-        if (w.votes[std::size_t(slot)] < 4) break;
+        // Too few votes to hold a card's worth of inliers: the rest have fewer still.
+        if (w.votes[std::size_t(slot)] < m_options.minVotes) break;
         // Matches against this card alone, with the ratio test among its own features.
         w.knn.clear();  // knnMatch appends
         w.matcher.knnMatch(w.descriptors, m_index.cardDescriptors(slot), w.knn, 2);

@@ -70,10 +70,14 @@ struct CardSighting {
 
 struct RecogniserOptions {
     int frameFeatures = 1000;       // keypoints sought in a full search
+    int frameLevels = 6;            // the frame's pyramid (the cards' own covers the scales)
     int candidates = 3;             // cards verified per full search
+    int minVotes = 6;               // index votes a card needs to be verified
     int minInliers = 14;            // inliers needed to accept a card
     int refollowEvery = 15;         // follow(): a full search at least this often (frames)
     int extendedFrames = 45;        // follow() with extended: how long a lost card is carried
+    bool bruteForceSearch = false;  // candidates by matching every indexed feature, not the LSH
+                                    // index (the benchmarks' yardstick)
 };
 
 class CardRecogniser {
