@@ -54,6 +54,16 @@ void poly(cv::Mat& img, const std::vector<cv::Point2f>& pts, cv::Scalar colour, 
     if (outline > 0) cv::polylines(img, std::vector<std::vector<cv::Point>>{p}, true, outlineColour, outline, cv::LINE_AA, kShift);
 }
 
+// An ellipse (or its arc from `from` to `to` degrees, filled) centred on c.
+void oval(cv::Mat& img, cv::Point2f c, float rx, float ry, cv::Scalar colour, int from = 0, int to = 360) {
+    cv::ellipse(img, sub(c), cv::Size(static_cast<int>(rx * kSub), static_cast<int>(ry * kSub)), 0, from, to, colour, cv::FILLED,
+                cv::LINE_AA, kShift);
+}
+
+void box(cv::Mat& img, cv::Point2f from, cv::Point2f to, cv::Scalar colour) {
+    cv::rectangle(img, sub(from), sub(to), colour, cv::FILLED, cv::LINE_AA, kShift);
+}
+
 std::vector<cv::Point2f> starPoints(cv::Point2f c, float outer, float inner, int points, float turn) {
     std::vector<cv::Point2f> pts;
     for (int i = 0; i < points * 2; ++i) {
@@ -130,8 +140,7 @@ void sun(cv::Mat& img, cv::Point2f c, float r, cv::Scalar colour, int rays, floa
 }
 
 void tree(cv::Mat& img, cv::Point2f base, float h, cv::Scalar leaves, cv::Scalar trunk) {
-    cv::rectangle(img, sub({base.x - h * 0.06f, base.y - h * 0.3f}), sub({base.x + h * 0.06f, base.y}), trunk, cv::FILLED,
-                  cv::LINE_AA, kShift);
+    box(img, {base.x - h * 0.06f, base.y - h * 0.3f}, {base.x + h * 0.06f, base.y}, trunk);
     for (int i = 0; i < 3; ++i) {
         const float y = base.y - h * (0.25f + 0.22f * i);
         const float w = h * (0.36f - 0.08f * i);
@@ -253,10 +262,10 @@ void drawScene(cv::Mat& img, int scene, float hue, bool night, sb::Random& rng) 
             hills(img, rng, groundY + 40, 10, hsv(95, 0.6f, 0.7f), 2);
             for (int i = 0; i < 8; ++i) {
                 const cv::Point2f p{rng.range(0.0f, 464.0f), rng.range(groundY + 60, 570.0f)};
-                cv::ellipse(img, sub(p), cv::Size(14 * 16, 10 * 16), 0, 180, 360, hsv(0, 0.8f, 0.9f), cv::FILLED, cv::LINE_AA, kShift);
+                oval(img, p, 14, 10, hsv(0, 0.8f, 0.9f), 180, 360);
                 disc(img, {p.x - 5, p.y - 5}, 2.5f, {255, 255, 255});
                 disc(img, {p.x + 5, p.y - 4}, 2.0f, {255, 255, 255});
-                cv::rectangle(img, sub({p.x - 4, p.y}), sub({p.x + 4, p.y + 10}), {230, 240, 250}, cv::FILLED, cv::LINE_AA, kShift);
+                box(img, {p.x - 4, p.y}, {p.x + 4, p.y + 10}, {230, 240, 250});
             }
             break;
         }
@@ -291,18 +300,16 @@ void drawScene(cv::Mat& img, int scene, float hue, bool night, sb::Random& rng) 
             while (x < size.width) {
                 const float w = rng.range(60.0f, 100.0f), h = rng.range(150.0f, 320.0f);
                 const cv::Scalar wall = hsv(rng.range(0.0f, 360.0f), 0.35f, 0.9f);
-                cv::rectangle(img, sub({x, groundY - h}), sub({x + w, groundY + 10}), wall, cv::FILLED, cv::LINE_AA, kShift);
+                box(img, {x, groundY - h}, {x + w, groundY + 10}, wall);
                 cv::rectangle(img, sub({x, groundY - h}), sub({x + w, groundY + 10}), wall * 0.55, 2, cv::LINE_AA, kShift);
                 for (float wy = groundY - h + 14; wy < groundY - 20; wy += 30)
                     for (float wx = x + 10; wx < x + w - 18; wx += 24)
-                        cv::rectangle(img, sub({wx, wy}), sub({wx + 14, wy + 18}),
-                                      rng.value() < 0.5f ? hsv(50, 0.7f, 1) : hsv(210, 0.4f, 0.6f), cv::FILLED, cv::LINE_AA, kShift);
+                        box(img, {wx, wy}, {wx + 14, wy + 18}, rng.value() < 0.5f ? hsv(50, 0.7f, 1) : hsv(210, 0.4f, 0.6f));
                 x += w + rng.range(2.0f, 12.0f);
             }
             img(cv::Rect(0, static_cast<int>(groundY), size.width, size.height - static_cast<int>(groundY))).setTo(hsv(0, 0, 0.45f));
             for (int lx = 0; lx < size.width; lx += 60)
-                cv::rectangle(img, sub({static_cast<float>(lx), groundY + 50}), sub({lx + 34.0f, groundY + 60}), {255, 255, 255},
-                              cv::FILLED, cv::LINE_AA, kShift);
+                box(img, {static_cast<float>(lx), groundY + 50}, {lx + 34.0f, groundY + 60}, {255, 255, 255});
             break;
         }
         case 7: {  // Future Era: neon grid and rings
@@ -330,7 +337,7 @@ void drawScene(cv::Mat& img, int scene, float hue, bool night, sb::Random& rng) 
             hills(img, rng, groundY, 14, hsv(75, 0.6f, 0.7f), 3);
             for (int i = 0; i < 7; ++i) {
                 const cv::Point2f p{rng.range(0.0f, 464.0f), rng.range(groundY + 30, 560.0f)};
-                cv::ellipse(img, sub(p), cv::Size(24 * 16, 15 * 16), 0, 0, 360, hsv(30, 0.2f, 0.6f), cv::FILLED, cv::LINE_AA, kShift);
+                oval(img, p, 24, 15, hsv(30, 0.2f, 0.6f));
                 for (int s = 0; s < 4; ++s) disc(img, {p.x + rng.range(-14.0f, 14.0f), p.y + rng.range(-8.0f, 6.0f)}, 3, hsv(30, 0.3f, 0.4f));
             }
             break;
@@ -385,22 +392,10 @@ void paste(cv::Mat& dst, const cv::Mat& bgra, cv::Point topLeft) {
 cv::Rect placeModel(cv::Mat& img, const cv::Mat& model, cv::Point2f feet, float lift = 0) {
     const cv::Point tl(static_cast<int>(feet.x - model.cols / 2.0f), static_cast<int>(feet.y - model.rows));
     cv::Mat shadow = img.clone();
-    cv::ellipse(shadow, sub({feet.x, feet.y + lift - 8}), cv::Size(static_cast<int>(model.cols * 0.34f * kSub), static_cast<int>(16 * kSub)), 0,
-                0, 360, {0, 0, 0}, cv::FILLED, cv::LINE_AA, kShift);
+    oval(shadow, {feet.x, feet.y + lift - 8}, model.cols * 0.34f, 16, {0, 0, 0});
     cv::addWeighted(img, 0.7, shadow, 0.3, 0, img);
     paste(img, model, tl);
     return {tl, model.size()};
-}
-
-// Top centre of the drawn model (first row with ink), in image coordinates.
-cv::Point2f modelTop(const cv::Mat& model, cv::Rect placed) {
-    for (int y = 0; y < model.rows; ++y) {
-        int sum = 0, n = 0;
-        for (int x = 0; x < model.cols; ++x)
-            if (model.at<cv::Vec4b>(y, x)[3] > 128) sum += x, ++n;
-        if (n > 0) return {placed.x + static_cast<float>(sum) / n, static_cast<float>(placed.y + y)};
-    }
-    return {placed.x + placed.width / 2.0f, static_cast<float>(placed.y)};
 }
 
 // --- side characters: a run creature in their own colours, with their own hat or sign ---
@@ -429,6 +424,12 @@ const SideLook kSideLooks[] = {
 };
 // clang-format on
 
+// A hat with a brim `brim` x s wide each side and a crown `crown` x s high.
+void brimmedHat(cv::Mat& img, cv::Point2f top, float s, float brim, float crown, cv::Scalar brimColour, cv::Scalar crownColour) {
+    oval(img, {top.x, top.y + 6}, s * brim, s * brim * 0.22f, brimColour);
+    oval(img, {top.x, top.y + 4}, s * 0.8f, s * crown, crownColour, 180, 360);
+}
+
 void drawAccessory(cv::Mat& img, Accessory a, cv::Point2f top, float s) {
     const cv::Scalar ink = kInk;
     switch (a) {
@@ -438,19 +439,14 @@ void drawAccessory(cv::Mat& img, Accessory a, cv::Point2f top, float s) {
             disc(img, {top.x, top.y + 4}, s * 0.3f, hsv(330, 0.9f, 0.85f));
             break;
         case Accessory::FlowerHat:
-            cv::ellipse(img, sub({top.x, top.y + 6}), cv::Size(static_cast<int>(s * 1.5f * kSub), static_cast<int>(s * 0.35f * kSub)), 0, 0,
-                        360, hsv(45, 0.5f, 1), cv::FILLED, cv::LINE_AA, kShift);
-            cv::ellipse(img, sub({top.x, top.y + 4}), cv::Size(static_cast<int>(s * 0.8f * kSub), static_cast<int>(s * 0.7f * kSub)), 0, 180,
-                        360, hsv(45, 0.6f, 0.95f), cv::FILLED, cv::LINE_AA, kShift);
+            brimmedHat(img, top, s, 1.5f, 0.7f, hsv(45, 0.5f, 1), hsv(45, 0.6f, 0.95f));
             flower(img, {top.x + s * 0.5f, top.y - s * 0.2f}, s * 0.25f, hsv(350, 0.6f, 1));
             flower(img, {top.x - s * 0.3f, top.y - s * 0.35f}, s * 0.2f, hsv(200, 0.5f, 1));
             break;
         case Accessory::TopHat:
-            cv::rectangle(img, sub({top.x - s * 1.1f, top.y}), sub({top.x + s * 1.1f, top.y + s * 0.2f}), {30, 30, 40}, cv::FILLED, cv::LINE_AA, kShift);
-            cv::rectangle(img, sub({top.x - s * 0.65f, top.y - s * 1.1f}), sub({top.x + s * 0.65f, top.y}), {30, 30, 40}, cv::FILLED, cv::LINE_AA,
-                          kShift);
-            cv::rectangle(img, sub({top.x - s * 0.65f, top.y - s * 0.35f}), sub({top.x + s * 0.65f, top.y - s * 0.15f}), hsv(0, 0.8f, 0.8f),
-                          cv::FILLED, cv::LINE_AA, kShift);
+            box(img, {top.x - s * 1.1f, top.y}, {top.x + s * 1.1f, top.y + s * 0.2f}, {30, 30, 40});
+            box(img, {top.x - s * 0.65f, top.y - s * 1.1f}, {top.x + s * 0.65f, top.y}, {30, 30, 40});
+            box(img, {top.x - s * 0.65f, top.y - s * 0.35f}, {top.x + s * 0.65f, top.y - s * 0.15f}, hsv(0, 0.8f, 0.8f));
             break;
         case Accessory::Crown:
         case Accessory::Tiara: {
@@ -462,12 +458,8 @@ void drawAccessory(cv::Mat& img, Accessory a, cv::Point2f top, float s) {
             break;
         }
         case Accessory::SunHat:
-            cv::ellipse(img, sub({top.x, top.y + 6}), cv::Size(static_cast<int>(s * 1.8f * kSub), static_cast<int>(s * 0.4f * kSub)), 0, 0,
-                        360, hsv(55, 0.7f, 1), cv::FILLED, cv::LINE_AA, kShift);
-            cv::ellipse(img, sub({top.x, top.y + 4}), cv::Size(static_cast<int>(s * 0.8f * kSub), static_cast<int>(s * 0.6f * kSub)), 0, 180,
-                        360, hsv(55, 0.8f, 0.95f), cv::FILLED, cv::LINE_AA, kShift);
-            cv::rectangle(img, sub({top.x - s * 0.8f, top.y - s * 0.05f}), sub({top.x + s * 0.8f, top.y + s * 0.12f}), hsv(190, 0.7f, 0.9f),
-                          cv::FILLED, cv::LINE_AA, kShift);
+            brimmedHat(img, top, s, 1.8f, 0.6f, hsv(55, 0.7f, 1), hsv(55, 0.8f, 0.95f));
+            box(img, {top.x - s * 0.8f, top.y - s * 0.05f}, {top.x + s * 0.8f, top.y + s * 0.12f}, hsv(190, 0.7f, 0.9f));
             break;
         case Accessory::Mortarboard:
             poly(img, {{top.x - s * 1.2f, top.y - s * 0.3f}, {top.x, top.y - s * 0.7f}, {top.x + s * 1.2f, top.y - s * 0.3f}, {top.x, top.y + s * 0.1f}},
@@ -488,8 +480,7 @@ void drawAccessory(cv::Mat& img, Accessory a, cv::Point2f top, float s) {
             break;
         case Accessory::Bulb:
             disc(img, {top.x, top.y - s * 0.9f}, s * 0.5f, hsv(55, 0.7f, 1));
-            cv::rectangle(img, sub({top.x - s * 0.2f, top.y - s * 0.45f}), sub({top.x + s * 0.2f, top.y - s * 0.2f}), {160, 160, 160}, cv::FILLED,
-                          cv::LINE_AA, kShift);
+            box(img, {top.x - s * 0.2f, top.y - s * 0.45f}, {top.x + s * 0.2f, top.y - s * 0.2f}, {160, 160, 160});
             for (int i = 0; i < 7; ++i) {
                 const float ang = kPi + kPi * i / 6;
                 cv::line(img, sub({top.x + s * 0.65f * std::cos(ang), top.y - s * 0.9f + s * 0.65f * std::sin(ang)}),
@@ -683,10 +674,13 @@ void drawSideWindow(cv::Mat& art, const CardInfo& info, const ArtSources& source
     drawScene(art, info.owner * 3 + info.place * 5 + 1, info.owner * 36.0f, info.place == 1, rng);
     confetti(art, rng, 55, info.owner * 36.0f + info.place * 50, 5, 12);
     const float height = look.size - 20.0f * info.place;
-    const cv::Mat drawing = model.draw(pose, {static_cast<int>(height * 0.85f), static_cast<int>(height)}, recolour);
+    // The hat or sign goes on the top of the head, wherever the pose has put it.
+    std::vector<cv::Point2f> headTop;
+    const cv::Mat drawing = model.draw(pose, {static_cast<int>(height * 0.85f), static_cast<int>(height)}, recolour,
+                                       {{"Head", {0, 0.3f, 0}}}, &headTop);
     const cv::Rect placed =
         placeModel(art, drawing, {art.cols * (0.42f + 0.06f * info.place), art.rows - 18.0f - liftFor(pose)}, liftFor(pose));
-    drawAccessory(art, look.accessory, modelTop(drawing, placed), height * 0.11f);
+    drawAccessory(art, look.accessory, headTop[0] + cv::Point2f(placed.tl()), height * 0.11f);
 }
 
 }  // namespace

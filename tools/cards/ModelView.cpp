@@ -200,7 +200,8 @@ glm::vec3 ModelView::materialColour(const std::string& material) const {
     return glm::vec3(0);
 }
 
-cv::Mat ModelView::draw(const ModelPose& pose, cv::Size size, const Recolour& recolour) const {
+cv::Mat ModelView::draw(const ModelPose& pose, cv::Size size, const Recolour& recolour, const std::vector<Anchor>& anchors,
+                        std::vector<cv::Point2f>* anchorsOut) const {
     // The pose: the clip's curves override the rest transforms of the nodes they name.
     std::vector<Node> nodes = m_nodes;
     if (auto clip = m_clips.find(pose.clip); clip != m_clips.end()) {
@@ -218,6 +219,8 @@ cv::Mat ModelView::draw(const ModelPose& pose, cv::Size size, const Recolour& re
         int id;
     };
     std::vector<Tri> tris;
+    std::vector<glm::vec2> anchorView(anchors.size());
+    std::vector<bool> anchorFound(anchors.size(), false);
     int partId = 0;
     std::vector<std::pair<int, glm::mat4>> stack{{0, view}};
     while (!stack.empty()) {
@@ -226,6 +229,12 @@ cv::Mat ModelView::draw(const ModelPose& pose, cv::Size size, const Recolour& re
         const Node& n = nodes[static_cast<size_t>(index)];
         const glm::mat4 m = parent * glm::translate(glm::mat4(1), n.position) * glm::mat4_cast(sb::quatFromEuler(n.euler)) *
                             glm::scale(glm::mat4(1), n.scale);
+        for (size_t a = 0; a < anchors.size(); ++a)
+            if (anchors[a].path == n.path) {
+                const glm::vec4 w = m * glm::vec4(anchors[a].local, 1);
+                anchorView[a] = glm::vec2(w.x, -w.y);
+                anchorFound[a] = true;
+            }
         const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(m)));
         for (const Part& p : n.parts) {
             ++partId;
@@ -261,6 +270,14 @@ cv::Mat ModelView::draw(const ModelPose& pose, cv::Size size, const Recolour& re
     const float margin = 6.0f * kSupersample;
     const float k = std::min((W - 2 * margin) / extent.x, (H - 2 * margin) / extent.y);
     const glm::vec2 offset = glm::vec2(W, H) / 2.0f - (lo + hi) / 2.0f * k;
+    if (anchorsOut) {
+        anchorsOut->clear();
+        for (size_t a = 0; a < anchors.size(); ++a) {
+            const glm::vec2 p = anchorFound[a] ? (anchorView[a] * k + offset) / static_cast<float>(kSupersample)
+                                               : glm::vec2(size.width, size.height) / 2.0f;
+            anchorsOut->emplace_back(p.x, p.y);
+        }
+    }
 
     cv::Mat colour(H, W, CV_8UC3, cv::Scalar(0, 0, 0));
     cv::Mat depth(H, W, CV_32F, cv::Scalar(std::numeric_limits<float>::lowest()));

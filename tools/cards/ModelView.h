@@ -40,9 +40,17 @@ public:
     // with its meshes and materials; an error names the file that failed.
     static sb::Result<ModelView> load(const std::filesystem::path& contentRoot, const std::string& prefab);
 
+    // A point of the model to find in its drawing: `local` in the space of the node at `path`.
+    struct Anchor {
+        std::string path;
+        glm::vec3 local{0};
+    };
+
     // The model drawn to fit `size` (keeping its proportions, centred), as BGRA with
-    // alpha 0 where there is no model.
-    cv::Mat draw(const ModelPose& pose, cv::Size size, const Recolour& recolour = {}) const;
+    // alpha 0 where there is no model. With `anchorsOut`, each anchor's place in the
+    // drawing (pixels; the drawing's centre for a path the model lacks).
+    cv::Mat draw(const ModelPose& pose, cv::Size size, const Recolour& recolour = {}, const std::vector<Anchor>& anchors = {},
+                 std::vector<cv::Point2f>* anchorsOut = nullptr) const;
 
     const std::vector<std::string>& clipNames() const { return m_clipNames; }
     // The clip's key times, the most telling pose first (the farthest from standing
