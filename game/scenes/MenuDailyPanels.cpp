@@ -82,17 +82,18 @@ sb::UiToggle& tickBox(const UiNode& row) {
 sb::GameObject* buildDailyMissionPanel(const sb::UiNode& parent, sb::GameObject& host) {
     const auto [root, card] = popup(parent, "DailyMission", {1080, 660}, kPanelDepth);
     card.label("Title", "DAILY MISSIONS", UiText::Heading, {UiAnchor::Top, {0, 20}}, 700).textSize(48);
-    card.button("Close", "X", {UiAnchor::TopRight, {16, 16}}, UiTone::Danger).resize({88, 88}).onClick(host, "closedailyPanel");
+    card.button("Close", "X", {UiAnchor::TopRight, {20, 16}}, UiTone::Danger).resize({88, 88}).onClick(host, "closedailyPanel");
 
     auto* manager = host.addComponent<dailyMissionManager>();
     manager->dailyPanel = root.object();
-    UiNode missions = card.column("Missions", {UiAnchor::Top, {0, 92}}, 12);
+    // Below the title and the close button, clear of both.
+    UiNode missions = card.column("Missions", {UiAnchor::Top, {0, 120}}, 10);
     for (size_t i = 0; i < kMissionRows; ++i) {
-        UiNode row = missions.box("Mission" + std::to_string(i), {1000, 100}, kRowColour, {}, 28);
+        UiNode row = missions.box("Mission" + std::to_string(i), {1000, 96}, kRowColour, {}, 28);
         noTouch(row);
         sb::UiToggle& tick = tickBox(row);
-        UiNode text = row.label("Text", "", UiText::Body, {UiAnchor::TopLeft, {110, 8}}, 620);
-        UiNode bar = row.bar("Bar", {UiAnchor::BottomLeft, {110, 16}}, UiTone::Positive).resize({620, 24});
+        UiNode text = row.label("Text", "", UiText::Body, {UiAnchor::TopLeft, {110, 6}}, 620);
+        UiNode bar = row.bar("Bar", {UiAnchor::BottomLeft, {110, 14}}, UiTone::Positive).resize({620, 24});
         UiNode progress = row.label("Progress", "", UiText::Heading, {UiAnchor::Right, {20, 0}}, 240).textSize(34);
         progress.get<sb::UiLabel>()->alignment = sb::UiAlignment::Right;
         manager->missionRows.emplace_back(row.object());
@@ -102,7 +103,7 @@ sb::GameObject* buildDailyMissionPanel(const sb::UiNode& parent, sb::GameObject&
         manager->listprogress.emplace_back(progress.get<sb::UiLabel>());
     }
     missions.get<sb::UiLayout>()->apply();
-    card.button("Records", "MY RECORDS", {UiAnchor::Bottom, {0, 20}}, UiTone::Secondary)
+    card.button("Records", "MY RECORDS", {UiAnchor::Bottom, {0, 18}}, UiTone::Secondary)
         .resize({360, 88})
         .onClick(host, "openRecordPanel");
 
@@ -111,22 +112,23 @@ sb::GameObject* buildDailyMissionPanel(const sb::UiNode& parent, sb::GameObject&
 }
 
 sb::GameObject* buildRecordsPanel(const sb::UiNode& parent, sb::GameObject& host) {
-    const auto [root, card] = popup(parent, "Records", {1000, 660}, kPanelDepth + 10);
+    // The daily card's size: opened from it, it covers it whole.
+    const auto [root, card] = popup(parent, "Records", {1080, 660}, kPanelDepth + 10);
     card.label("Title", "MY RECORDS", UiText::Heading, {UiAnchor::Top, {0, 20}}, 700).textSize(48);
 
     auto* records = host.addComponent<distantRecord>();
     records->recordPanel = root.object();
-    UiNode rows = card.column("Rows", {UiAnchor::Top, {0, 92}}, 10);
+    UiNode rows = card.column("Rows", {UiAnchor::Top, {0, 100}}, 8);
     for (size_t i = 0; i < distantRecord::kRows; ++i) {
-        UiNode bar = rows.bar("Record" + std::to_string(i), {}, UiTone::Positive).resize({920, 70}).corners(35);
+        UiNode bar = rows.bar("Record" + std::to_string(i), {}, UiTone::Positive).resize({960, 64}).corners(32);
         bar.get<sb::UiProgressBar>()->foreground->color = kRecordFill;
-        bar.get<sb::UiProgressBar>()->foreground->cornerRadius = 35;
+        bar.get<sb::UiProgressBar>()->foreground->cornerRadius = 32;
         UiNode text = bar.label("Text", "", UiText::Body, {UiAnchor::Left, {28, 0}}, 860).textSize(30);
         records->recordTexts.emplace_back(&leftAligned(text));
         records->recordBars.emplace_back(bar.get<sb::UiProgressBar>());
     }
     rows.get<sb::UiLayout>()->apply();
-    card.button("Back", "BACK", {UiAnchor::Bottom, {0, 20}}, UiTone::Primary).resize({300, 88}).onClick(host,
+    card.button("Back", "BACK", {UiAnchor::Bottom, {0, 18}}, UiTone::Primary).resize({300, 88}).onClick(host,
                                                                                                   "closeRecordPanel");
 
     root.hide();
