@@ -210,7 +210,7 @@ bool CardRecogniser::verify(const cv::Mat& grey, int slot, const std::vector<cv:
         if (w.inlierMask[i]) cardInliers.push_back(w.from[i]);
     std::vector<cv::Point2f> hull;
     cv::convexHull(cardInliers, hull);
-    if (cv::contourArea(hull) < 0.05 * card.width * card.height) return false;
+    if (cv::contourArea(hull) < 0.03 * card.width * card.height) return false;
 
     // Refit on every match the homography explains within a tighter tolerance.
     std::vector<cv::Point2f> a, b;
