@@ -23,6 +23,10 @@ cv::Mat small(const cv::Mat& picture) {
     return s;
 }
 
+// Where the README's page layout puts slot `slot`: row by row, 744 x 1039 px each, the
+// block of three centred across the 2480 px page ((2480 - 3 * 744) / 2 = 124), from y 150.
+cv::Rect slotOnPage(int slot) { return {124 + (slot % 3) * 744, 150 + (slot / 3) * 1039, 744, 1039}; }
+
 bool dark(const cv::Mat& page, cv::Point p) { return cv::norm(cv::Vec3d(page.at<cv::Vec3b>(p))) < 120; }
 bool blank(const cv::Mat& page, cv::Point p) { return page.at<cv::Vec3b>(p) == cv::Vec3b(255, 255, 255); }
 
@@ -41,10 +45,8 @@ TEST(Sheets, EveryCardOnceInOrderAtItsPrintedSize) {
         ASSERT_EQ(page.cols, 2480);
         ASSERT_EQ(page.rows, 3508);
         for (int slot = 0; slot < 9; ++slot) {
-            const cv::Rect r = cardSlot(slot);
-            EXPECT_EQ(r.width, 744);   // 63 mm at 300 dpi
-            EXPECT_EQ(r.height, 1039); // 88 mm
-            const cv::Mat printed = page(r);
+            // 63 x 88 mm at 300 dpi.
+            const cv::Mat printed = page(slotOnPage(slot));
             if (cv::mean(printed)[0] > 254.5) continue;  // an empty slot of the last page
             // Which card is it? The nearest of all 200, and clearly nearer than the next.
             const cv::Mat seenSmall = small(printed);
@@ -64,7 +66,7 @@ TEST(Sheets, EveryCardOnceInOrderAtItsPrintedSize) {
 TEST(Sheets, CutMarksInTheMarginsStopShortOfTheCards) {
     const cv::Mat page = cv::imread((kBuiltCards / "sheets" / pageFileName(0)).string());
     ASSERT_FALSE(page.empty());
-    const cv::Rect first = cardSlot(0), last = cardSlot(8);
+    const cv::Rect first = slotOnPage(0), last = slotOnPage(8);
     const int right = last.x + last.width - 1, bottom = last.y + last.height - 1;
     for (int x : {first.x, first.x + first.width, first.x + 2 * first.width, right}) {
         SCOPED_TRACE(x);
@@ -88,11 +90,11 @@ TEST(Sheets, CutMarksInTheMarginsStopShortOfTheCards) {
 TEST(Sheets, TheLastPageHoldsTheLastTwoCardsAndMarksOnlyThem) {
     const cv::Mat page = cv::imread((kBuiltCards / "sheets" / pageFileName(22)).string());
     ASSERT_FALSE(page.empty());
-    EXPECT_LT(cv::mean(page(cardSlot(1)))[0], 250);
-    for (int slot = 2; slot < 9; ++slot) EXPECT_GT(cv::mean(page(cardSlot(slot)))[0], 254.5) << slot;
-    const cv::Rect second = cardSlot(1);
+    EXPECT_LT(cv::mean(page(slotOnPage(1)))[0], 250);
+    for (int slot = 2; slot < 9; ++slot) EXPECT_GT(cv::mean(page(slotOnPage(slot)))[0], 254.5) << slot;
+    const cv::Rect second = slotOnPage(1);
     EXPECT_TRUE(dark(page, {second.x + second.width - 1, second.y - 70}));
-    EXPECT_TRUE(blank(page, {cardSlot(2).x + cardSlot(2).width - 1, second.y - 70}));
+    EXPECT_TRUE(blank(page, {slotOnPage(2).x + slotOnPage(2).width - 1, second.y - 70}));
 }
 
 }  // namespace
