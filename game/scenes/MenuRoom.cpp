@@ -19,6 +19,10 @@
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/physics/CharacterController.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/render/Light.h"
+#include "engine/render/RenderResources.h"
+#include "engine/render/RenderSettings.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/UiKit.h"
 #include "engine/ui/UiSprite.h"
@@ -98,6 +102,23 @@ void makeContent(sb::GameObject& parent, const std::string& key, std::function<v
     });
 }
 
+// A sunny afternoon: the render settings stay with the World, so the run's era look
+// would otherwise linger here. The sun shines in over the viewer's left shoulder.
+void roomLook(sb::World& w) {
+    sb::RenderSettings& r = sb::renderSettings(w);
+    r.skyZenith = {0.36f, 0.66f, 0.98f};
+    r.skyHorizon = {0.86f, 0.94f, 1.0f};
+    r.fogColor = r.skyHorizon;
+    r.fogStart = 80;
+    r.fogEnd = 260;
+    r.ambient = {0.58f, 0.54f, 0.50f};
+    sb::GameObject* light = w.createObject("RoomLight");
+    light->transform().setEulerAngles({55, 25, 0});
+    auto* sun = light->addComponent<sb::Light>();
+    sun->setColor({1.0f, 0.95f, 0.86f, 1});
+    sun->setIntensity(0.9f);
+}
+
 sb::Camera* roomCamera(sb::World& w, sb::GameObject& character) {
     sb::GameObject* eye = w.createObject("RoomCamera");
     eye->setTag("MainCamera");
@@ -117,6 +138,7 @@ sb::Camera* roomCamera(sb::World& w, sb::GameObject& character) {
 ThirdPersonMovement* walkingCharacter(sb::World& w, MainMenuManager* manager) {
     sb::GameObject* root = w.createObject("RoomCharacter");
     root->transform().setPosition(kCharSpot);
+    root->transform().setEulerAngles({0, 180, 0});  // facing the viewer until the child walks
     auto* controller = root->addComponent<sb::CharacterController>();
     controller->setRadius(0.45f);
     controller->setHeight(1.8f);
@@ -192,6 +214,12 @@ void buildMenuRoom(sb::World& w, MenuRoomParts& parts) {
         return;
     }
     auto* manager = parts.menuObject->getComponent<MainMenuManager>();
+    // The walker moves and the taps are cast through the physics; it stays with the World.
+    w.ensureSubsystem<sb::PhysicsWorld>();
+    std::string dataFolder = parts.dataFolder;
+    if (dataFolder.empty() && _Assetbundle::Instance) dataFolder = _Assetbundle::Instance->dataFolder;
+    if (!dataFolder.empty()) sb::renderResources(w).setRoot(dataFolder);
+    roomLook(w);
 
     sb::GameObject* root = w.createObject("RoomWorld");
     std::array<sb::GameObject*, 2> areas{};

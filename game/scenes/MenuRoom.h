@@ -8,6 +8,8 @@
 // The room's objects are scene roots owned by the scene; the parts below are weak
 // handles for the builder, which stores them in the MainMenuManager.
 
+#include <string>
+
 #include "engine/core/Ref.h"
 
 namespace sb {
@@ -29,6 +31,8 @@ struct MenuRoomParts {
                                            // object under the menu's canvas); the stick and the
                                            // room's fold-out icon menu go in it. May be null.
     sb::UiKit* kit = nullptr;              // the kit the overlay was made with (needed with overlay)
+    std::string dataFolder;                // where the content's materials and meshes are read
+                                           // (GameContext::dataFolder); empty: the hub's
 
     // --- set by buildMenuRoom ---
     sb::Ref<RoomManager> roomManager;
@@ -40,7 +44,8 @@ struct MenuRoomParts {
     sb::Ref<sb::GameObject> character;              // the walking character (ThirdPersonMovement)
 };
 
-// Builds the room and park and, when the menu object holds a MainMenuManager, sets its
+// Builds the room and park (with the World's physics, which the walker and the taps
+// need, and the content's render resources read from the data folder) and, when the menu object holds a MainMenuManager, sets its
 // Park, joystick, parentCharacterObject and cameraCharacter (and the per-character
 // camera values) from what it made.
 void buildMenuRoom(sb::World& world, MenuRoomParts& parts);
