@@ -737,8 +737,9 @@ std::string cardFileName(int number) {
     return name;
 }
 
-sb::Result<void> writePng(const fs::path& file, const cv::Mat& image) {
-    const std::vector<unsigned char> bytes = encodePng(image);
+sb::Result<void> writePng(const fs::path& file, const cv::Mat& image) { return writeFile(file, encodePng(image)); }
+
+sb::Result<void> writeFile(const fs::path& file, const std::vector<unsigned char>& bytes) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (!out) return sb::makeError("cannot write '" + file.string() + "'; check that the folder is writable");

@@ -51,7 +51,8 @@ cv::Mat thumbnail(const cv::Mat& card);
 
 // The picture as PNG bytes, the way every command writes them.
 std::vector<unsigned char> encodePng(const cv::Mat& image);
-// Writes the picture as PNG; an error names the file.
+// Writes the bytes, or the picture as PNG; an error names the file.
+sb::Result<void> writeFile(const std::filesystem::path& file, const std::vector<unsigned char>& bytes);
 sb::Result<void> writePng(const std::filesystem::path& file, const cv::Mat& image);
 
 // "card_007.png"

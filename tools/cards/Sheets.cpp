@@ -4,6 +4,7 @@
 #include <string>
 
 #include <opencv2/imgproc.hpp>
+#include <zlib.h>
 
 #include "game/data/GameEnums.h"
 #include "tools/cards/CardArt.h"
@@ -16,6 +17,25 @@ namespace {
 constexpr int kBlockLeft = (kPageWidth - kCardsAcross * kPrintedCardWidth) / 2;
 const cv::Scalar kMark(40, 40, 40);
 }  // namespace
+
+std::vector<unsigned char> printablePng(const cv::Mat& page) {
+    std::vector<unsigned char> png = encodePng(page);
+    constexpr uint32_t kPixelsPerMetre = 11811;  // 300 dpi
+    std::vector<unsigned char> chunk;
+    auto put32 = [&](uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8) chunk.push_back(static_cast<unsigned char>(v >> shift));
+    };
+    put32(9);
+    for (char c : {'p', 'H', 'Y', 's'}) chunk.push_back(static_cast<unsigned char>(c));
+    put32(kPixelsPerMetre);
+    put32(kPixelsPerMetre);
+    chunk.push_back(1);  // the unit is the metre
+    put32(static_cast<uint32_t>(crc32(0, chunk.data() + 4, 13)));
+    // The signature (8 bytes) and the header chunk (4 + 4 + 13 + 4) come first.
+    constexpr size_t kAfterHeader = 8 + 25;
+    png.insert(png.begin() + kAfterHeader, chunk.begin(), chunk.end());
+    return png;
+}
 
 int pageCount() { return (game::kCardCount + kCardsPerPage - 1) / kCardsPerPage; }
 
@@ -66,7 +86,7 @@ sb::Result<void> writeSheets(const fs::path& outDir, const std::function<cv::Mat
     fs::create_directories(outDir, ec);
     if (ec) return sb::makeError("cannot create '" + outDir.string() + "': " + ec.message());
     for (int page = 0; page < pageCount(); ++page) {
-        if (auto r = writePng(outDir / pageFileName(page), drawPage(page, card, font)); !r) return r;
+        if (auto r = writeFile(outDir / pageFileName(page), printablePng(drawPage(page, card, font))); !r) return r;
     }
     return {};
 }

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <vector>
 
 #include <opencv2/core.hpp>
 
@@ -31,6 +32,10 @@ int pageCount();
 cv::Rect cardSlot(int slot);
 // "page_01.png"
 std::string pageFileName(int page);
+
+// PNG bytes of a page that tell printers its size: a pHYs chunk of 300 dpi (11811
+// pixels per metre) right after the header, so "100 %" prints A4 and 63 x 88 mm cards.
+std::vector<unsigned char> printablePng(const cv::Mat& page);
 
 // Page `page` (0-based), BGR; `card(n)` gives the picture of card n.
 cv::Mat drawPage(int page, const std::function<cv::Mat(int)>& card, const Font& font);

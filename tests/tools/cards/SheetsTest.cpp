@@ -3,10 +3,13 @@
 #include "tools/cards/Sheets.h"
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+#include <zlib.h>
 
 #include "tools/cards/CardArt.h"
 
@@ -61,6 +64,32 @@ TEST(Sheets, EveryCardOnceInOrderAtItsPrintedSize) {
     }
     EXPECT_EQ(pages, 23);
     for (int n = 0; n < 200; ++n) EXPECT_EQ(seen[static_cast<size_t>(n)], 1) << "card " << n;
+}
+
+// Printers read the page's size from its resolution: 300 dpi is 11811 pixels per metre,
+// in a pHYs chunk (checksum included) before the image data.
+TEST(Sheets, PagesTellPrintersTheirResolution) {
+    std::ifstream in(kBuiltCards / "sheets" / pageFileName(0), std::ios::binary);
+    const std::vector<unsigned char> png{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    auto be32 = [&](size_t at) {
+        return (uint32_t{png[at]} << 24) | (uint32_t{png[at + 1]} << 16) | (uint32_t{png[at + 2]} << 8) | png[at + 3];
+    };
+    bool found = false;
+    for (size_t at = 8; at + 12 <= png.size() && !found;) {  // walk the chunks after the signature
+        const uint32_t length = be32(at);
+        const std::string type(png.begin() + static_cast<long>(at) + 4, png.begin() + static_cast<long>(at) + 8);
+        ASSERT_NE(type, "IDAT") << "no resolution before the image data";
+        if (type == "pHYs") {
+            ASSERT_EQ(length, 9u);
+            EXPECT_EQ(be32(at + 8), 11811u);
+            EXPECT_EQ(be32(at + 12), 11811u);
+            EXPECT_EQ(png[at + 16], 1);  // metres
+            EXPECT_EQ(be32(at + 17), static_cast<uint32_t>(crc32(0, png.data() + at + 4, 13)));
+            found = true;
+        }
+        at += 12 + length;
+    }
+    EXPECT_TRUE(found);
 }
 
 TEST(Sheets, CutMarksInTheMarginsStopShortOfTheCards) {
