@@ -16,9 +16,9 @@ namespace game {
 namespace {
 
 constexpr uint32_t bit(int layer) { return 1u << layer; }
-constexpr float kEyeHeight = 0.7f;     // rays run at the height of the obstacles' middle
 constexpr float kHalfWidth = 0.55f;    // the character's half width, with a little to spare
-constexpr float kSnackReach = 0.8f;    // a snack this close to a place's line is taken there
+constexpr float kHalfDepth = 0.6f;     // and half its depth
+constexpr float kSightRadius = 7;      // spheres this big, one after another, cover the track ahead
 constexpr int kNoGadget = 999;
 constexpr const char* kTutorialClose = "Hud/TutorialPanel/CloseButton";
 constexpr const char* kChoicePanel = "Hud/ChoicePanel";
@@ -27,43 +27,33 @@ constexpr const char* kFlyCooldown = "Hud/FlyButton/Cooldown";
 
 }  // namespace
 
-std::vector<RunnerPilot::Place> RunnerPilot::survey(sb::PhysicsWorld& physics, const glm::vec3& from, float look) {
-    std::vector<Place> places;
-    for (float x = kLeftmost; x <= kRightmost + 1e-3f; x += kPlaceStep) {
-        Place p;
-        p.x = x;
-        p.clear = look;
-        // Three rays along the place (the character's middle and both sides), from
-        // just behind it; an obstacle already beside the character is found by the
-        // sphere, as a ray that starts inside a shape does not see it.
-        for (float side : {-kHalfWidth, 0.0f, kHalfWidth}) {
-            const glm::vec3 origin(x + side, kEyeHeight, from.z - 0.5f);
-            if (auto hit = physics.raycast(origin, {0, 0, 1}, look, bit(kObstacleLayer), sb::QueryTriggers::Collide))
-                p.clear = std::min(p.clear, hit->distance - 0.5f);
+TrackGrid RunnerPilot::survey(sb::PhysicsWorld& physics, const glm::vec3& from, float rowLength, float look,
+                              float misjudge) {
+    TrackGrid grid(std::max(1, int(look / rowLength)), rowLength);
+    const uint32_t layers = bit(kObstacleLayer) | bit(kSnackLayer) | bit(kPickupLayer);
+    std::vector<sb::Collider*> seen;
+    for (float z = 0; z < look + kSightRadius; z += kSightRadius)
+        for (sb::Collider* c : physics.overlapSphere({0, 1, from.z + z}, kSightRadius, layers))
+            if (std::find(seen.begin(), seen.end(), c) == seen.end()) seen.push_back(c);
+    for (sb::Collider* c : seen) {
+        const sb::GameObject& o = c->gameObject();
+        const sb::Bounds b = c->bounds();
+        const float minZ = (b.min().z - from.z) * misjudge, maxZ = (b.max().z - from.z) * misjudge;
+        if (maxZ < -kHalfDepth || b.min().y > 4) continue;  // passed, or up in the sky
+        switch (o.layer()) {
+            case kObstacleLayer:
+                grid.addBox(grid.blocked, b.min().x, b.max().x, minZ, maxZ, kHalfWidth, kHalfDepth);
+                break;
+            case kSnackLayer:
+                grid.addBox(grid.snacks, b.min().x, b.max().x, minZ, maxZ, kHalfWidth, 0);
+                break;
+            default:
+                if (const ForTagoOnly* tag = o.getComponent<ForTagoOnly>(); tag && tag->id != kNoGadget)
+                    grid.addBox(grid.pickups, b.min().x, b.max().x, minZ, maxZ, kHalfWidth, 0);
+                break;
         }
-        if (!physics.overlapSphere({x, kEyeHeight, from.z}, kHalfWidth + 0.2f, bit(kObstacleLayer)).empty())
-            p.clear = 0;
-        places.push_back(p);
     }
-    // Snacks and pickups ahead, each counted for the places whose line passes by it
-    // before that place's first obstacle.
-    const glm::vec3 centre(0, 1, from.z + look / 2);
-    for (sb::Collider* c : physics.overlapSphere(centre, look / 2 + 1, bit(kSnackLayer) | bit(kPickupLayer))) {
-        const glm::vec3 at = c->gameObject().transform().position();
-        const float ahead = at.z - from.z;
-        if (ahead < 0 || ahead > look || at.y > 4) continue;  // behind, or up in the sky
-        const bool pickup = c->gameObject().layer() == kPickupLayer;
-        if (pickup) {
-            const ForTagoOnly* tag = c->gameObject().getComponent<ForTagoOnly>();
-            if (!tag || tag->id == kNoGadget) continue;  // an empty spot
-        }
-        for (Place& p : places)
-            if (std::abs(p.x - at.x) < (pickup ? 1.0f : kSnackReach) && ahead < p.clear) {
-                if (pickup) p.pickup = true;
-                else ++p.snacks;
-            }
-    }
-    return places;
+    return grid;
 }
 
 bool RunnerPilot::seenLongEnough(sb::World& world, const char* path, double& since) {
@@ -121,9 +111,14 @@ void RunnerPilot::steer(sb::World& world, NewGameManager& gm, PlayerMove& player
     const bool running = state == MainGameState::GameStart;
     if (running && world.time().time >= m_nextDecision) decide(world, gm, player, out);
     // Tilt towards the target, harder the further it is, as far as a child tilts.
+    // Along the way of the last decision, a little ahead of where it should be now.
     const float x = gm.character->transform().position().x;
     float tilt = 0;
-    if (running) tilt = std::clamp((m_targetX - x) * 0.9f + m_tiltError, -m_skill.maxTilt, m_skill.maxTilt);
+    if (running && !m_way.empty()) {
+        const double row = (world.time().time - m_wayStart + m_skill.steerAhead) / m_rowSeconds;
+        const size_t at = std::min(m_way.size() - 1, size_t(std::max(0.0, row)));
+        tilt = std::clamp((m_way[at] - x) * 2.0f + m_tiltError, -m_skill.maxTilt, m_skill.maxTilt);
+    }
     if (std::abs(tilt - m_lastTilt) > 0.01f) {
         out.tilt(tilt);
         m_lastTilt = tilt;
@@ -141,47 +136,27 @@ void RunnerPilot::decide(sb::World& world, NewGameManager& gm, PlayerMove& playe
     if (!physics) return;
     const glm::vec3 at = gm.character->transform().position();
     const float speed = std::max(gm.movingSpeed, 1.0f);
-    const float power = std::max(player.powerForce * m_skill.maxTilt, 1.0f);
     const float look = std::clamp(speed * 2.2f, 20.0f, 60.0f);
-    std::vector<Place> places = survey(*physics, at, look);
-    for (Place& p : places) p.clear *= float(1.0 + m_dice.range(-m_skill.misjudge, m_skill.misjudge));
-
-    // A place is reachable when every place on the way is still clear when passed.
-    auto reachable = [&](const Place& target) {
-        for (const Place& p : places) {
-            const bool between = (p.x - at.x) * (target.x - at.x) >= 0 && std::abs(p.x - at.x) <= std::abs(target.x - at.x);
-            if (!between) continue;
-            const float arrive = std::abs(p.x - at.x) / power + float(m_skill.reactionMin);
-            if (p.clear < speed * arrive + 1.0f) return false;
-        }
-        return true;
-    };
-    const Place* best = nullptr;
-    float bestScore = -1e9f;
-    for (const Place& p : places) {
-        if (!reachable(p)) continue;
-        const float score = std::min(p.clear, look) + 0.8f * float(p.snacks) + (p.pickup ? 6.0f : 0.0f) -
-                            0.6f * std::abs(p.x - at.x);
-        if (score > bestScore) {
-            bestScore = score;
-            best = &p;
-        }
-    }
-    if (best) m_targetX = best->x;
+    const float misjudge = float(1.0 + m_dice.range(-m_skill.misjudge, m_skill.misjudge));
+    const float sideways = std::max(player.powerForce * m_skill.maxTilt * kSteerShare, 1.0f);
+    const double rowSeconds = TrackGrid().placeStep / sideways;
+    const TrackGrid grid = survey(*physics, at, speed * float(rowSeconds), look, misjudge);
+    TrackPlan plan = planTrack(grid, at.x, 1);
+    m_way = std::move(plan.way);
+    m_wayStart = now;
+    m_rowSeconds = rowSeconds;
     m_tiltError = float(m_dice.range(-m_skill.tiltNoise, m_skill.tiltNoise));
 
-    // Too close to get round: jump, if on the ground and not just jumped.
-    const Place* here = &places.front();
-    for (const Place& p : places)
-        if (std::abs(p.x - at.x) < std::abs(here->x - at.x)) here = &p;
-    const bool trapped = !best || std::abs(best->x - here->x) < 0.01f;  // no way round in time
-    if (here->clear < speed * m_skill.jumpLead + 0.5f && trapped && player.onGround && now - m_lastJump > 0.6) {
+    // The best way still meets an obstacle, close: jump, if on the ground and not just jumped.
+    const double arrives = plan.survivedRows * rowSeconds;
+    if (plan.survivedRows < grid.rows && arrives >= m_skill.jumpEarliest && arrives <= m_skill.jumpLatest &&
+        player.onGround && now - m_lastJump > 0.6) {
         jump(world, out);
         m_lastJump = now;
     }
     // The blast gadget: a tap in the middle of the screen when something stands ahead.
     const double unscaled = world.time().unscaledTime;
-    if (player.blastTube && here->clear < look * 0.8f && unscaled - m_lastTap > 0.8) {
+    if (player.blastTube && plan.firstBlockedHere >= 0 && unscaled - m_lastTap > 0.8) {
         const sb::UiSystem* ui = sb::UiSystem::find(world);
         const sb::Screen screen = ui ? ui->screen() : sb::Screen{};
         out.tap({screen.width * 0.5f, screen.height * 0.55f});

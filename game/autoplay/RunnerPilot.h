@@ -1,9 +1,9 @@
 #pragma once
-// The run's pilot: a child playing the runner. It looks down the track with the
-// physics queries (rays along each place it could run, a sphere at its side),
-// picks the place with the longest way clear that it can reach in time, preferring
-// snacks and gadget pickups when that is safe, and steers there by tilting; it jumps
-// (an upward swipe) when an obstacle is too close to get round. It closes the
+// The run's pilot: a child playing the runner. It looks down the track with a
+// physics query (a sphere ahead: obstacles, snacks, gadget pickups), plans the way
+// that stays clear longest, taking snacks and pickups where that is safe
+// (TrackPlan.h), and steers along it by tilting; it jumps (an upward swipe) when an
+// obstacle it cannot get round comes close. It closes the
 // tutorial, presses the fly button when it can, picks a gadget on the offer of three
 // and taps the screen for the blast gadget's shots.
 //
@@ -18,6 +18,7 @@
 
 #include "game/autoplay/PilotDice.h"
 #include "game/autoplay/ScenePilot.h"
+#include "game/autoplay/TrackPlan.h"
 
 namespace sb {
 class PhysicsWorld;
@@ -32,17 +33,16 @@ class RunnerPilot final : public ScenePilot {
 public:
     // Physics layers of what the pilot looks for (the content's).
     static constexpr int kObstacleLayer = 9, kSnackLayer = 10, kPickupLayer = 11;
-    // Where the character can run: between the walls, with its own width to spare.
-    static constexpr float kLeftmost = -4.5f, kRightmost = 4.5f, kPlaceStep = 0.5f;
 
     struct Skill {
         double reactionMin = 0.18, reactionMax = 0.34;  // seconds between decisions
-        double lapseChance = 0.05;                      // per decision: looks away
-        double lapseMin = 0.5, lapseMax = 1.1;          // seconds looking away
+        double lapseChance = 0.015;                     // per decision: looks away
+        double lapseMin = 0.3, lapseMax = 0.7;          // seconds looking away
         double misjudge = 0.12;                         // relative error of seen distances
         float maxTilt = 0.85f;                          // the largest tilt, in g
         float tiltNoise = 0.08f;                        // per decision
-        float jumpLead = 0.32f;                         // seconds ahead an obstacle makes it jump
+        double jumpEarliest = 0.22, jumpLatest = 0.5;   // seconds ahead an obstacle it cannot pass makes it jump
+        double steerAhead = 0.1;                        // seconds ahead on its way it steers for
         double lookSeconds = 1.5;                       // before pressing a button that appears
     };
 
@@ -51,15 +51,16 @@ public:
 
     void step(sb::World& world, PilotInput& out) override;
 
-    // What one decision saw of each place across the track, left to right.
-    struct Place {
-        float x = 0;
-        float clear = 0;   // free way ahead, units (the look-ahead when nothing is seen)
-        int snacks = 0;    // snacks in reach along it before the first obstacle
-        bool pickup = false;  // a gadget pickup lies along it before the first obstacle
-    };
-    // Looks down the track from `from` (the character's position) as far as `look`.
-    static std::vector<Place> survey(sb::PhysicsWorld& physics, const glm::vec3& from, float look);
+    // A row of the plan lasts as long as the character takes to steer one place across
+    // at this share of its full steering speed (what a child's late, uneven tilting
+    // gets out of it).
+    static constexpr float kSteerShare = 0.6f;
+
+    // Looks down the track from `from` (the character's position) as far as `look`:
+    // obstacles, snacks and gadget pickups in one sphere query, put on a grid with rows
+    // `rowLength` long. `misjudge` scales the distances seen (1: seen right).
+    static TrackGrid survey(sb::PhysicsWorld& physics, const glm::vec3& from, float rowLength, float look,
+                            float misjudge = 1);
 
 private:
     void steer(sb::World& world, NewGameManager& gm, PlayerMove& player, PilotInput& out);
@@ -73,7 +74,9 @@ private:
     PilotDice m_dice;
     Skill m_skill;
     double m_nextDecision = 0;   // scaled time of the next look
-    float m_targetX = 0;         // where it steers to
+    std::vector<float> m_way;    // the way of the last decision: x per row
+    double m_wayStart = 0;       // scaled time the way starts
+    double m_rowSeconds = 0.1;   // how long a row of the way lasts
     float m_tiltError = 0;       // this decision's tilt slip
     double m_lastTap = -10;      // unscaled time of the last blast tap
     double m_lastJump = -10;     // scaled time of the last jump
