@@ -86,7 +86,7 @@ constexpr int kPiecesAtStart = 5;
 // Physics layers of the run's content: the character, and the fragments of a broken
 // obstacle.
 constexpr int kCharacterLayer = 8, kFragmentLayer = 12;
-constexpr int kPlayerLayer = 8;  // the character content's layer
+constexpr int kObstacleLayer = 9, kSnackLayer = 10;  // the area content's layers
 // The main rig: behind and above the character, looking down the track.
 constexpr glm::vec3 kCamPosition{0, 6, -9};
 constexpr float kCamPitch = 15;
@@ -692,8 +692,9 @@ void buildRunScene(sb::World& w, const GameContext& context) {
     tools->notifPowerUp = h.notice;
     tools->timerSpriteTool = h.gadgetTime;
     tools->timerName = h.gadgetName;
-    // The touch magnet's ray: everything but the character and what ignores rays.
-    manager->maskFortools = static_cast<int>(sb::kDefaultRaycastLayers & ~(1u << kPlayerLayer));
+    // The touch magnet's ray meets snacks and what stands in front of them, not the
+    // ground, the pieces' end triggers or the character.
+    manager->maskFortools = static_cast<int>((1u << kSnackLayer) | (1u << kObstacleLayer));
     w.createObject("ToolsSpawner")->addComponent<ToolsSpawner>();
 }
 

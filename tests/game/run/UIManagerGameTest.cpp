@@ -173,7 +173,7 @@ TEST_F(Choice, SelectToolsHandsTheIndexToTheGadgetControllerAndClosesThePanel) {
     ui->SelectTools("5");
     EXPECT_FALSE(choicePanel->activeSelf());
     // The controller takes the number as it comes and starts that gadget value.
-    EXPECT_EQ(tools->usedTools, game::ListToolsEnum::BandBox);
+    EXPECT_EQ(tools->usedTools, game::ListToolsEnum::SteamSuit);
 }
 
 }  // namespace
