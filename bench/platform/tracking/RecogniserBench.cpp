@@ -84,9 +84,7 @@ void BM_FollowOnceFound(benchmark::State& state) {
         const float x = 150.0f + 3 * k, y = 70.0f + k;
         const std::array<cv::Point2f, 4> quad = {cv::Point2f(x, y), cv::Point2f(x + 230, y + 10), cv::Point2f(x + 235, y + 330),
                                                  cv::Point2f(x - 5, y + 320)};
-        const auto from = cardOuterCorners(card.cols, card.rows);
-        cv::warpPerspective(card, frame, cv::getPerspectiveTransform(from.data(), quad.data()), frame.size(),
-                            cv::INTER_LINEAR, cv::BORDER_TRANSPARENT);
+        tt::drawCardAt(frame, card, quad);
         cv::Mat g;
         cv::cvtColor(frame, g, cv::COLOR_BGR2GRAY);
         moving.push_back(g);

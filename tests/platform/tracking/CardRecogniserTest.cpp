@@ -34,17 +34,6 @@ cv::Mat grey(const cv::Mat& bgr) {
     return g;
 }
 
-// The card drawn with its outer corners at `quad` over `background`.
-void drawCard(cv::Mat& background, const cv::Mat& card, const std::array<cv::Point2f, 4>& quad) {
-    const auto from = cardOuterCorners(card.cols, card.rows);
-    const cv::Mat h = cv::getPerspectiveTransform(from.data(), quad.data());
-    cv::warpPerspective(card, background, h, background.size(), cv::INTER_LINEAR, cv::BORDER_TRANSPARENT);
-}
-
-std::array<cv::Point2f, 4> rectAt(float x, float y, float w, float h) {
-    return {cv::Point2f(x, y), cv::Point2f(x + w, y), cv::Point2f(x + w, y + h), cv::Point2f(x, y + h)};
-}
-
 double cornerError(const std::array<cv::Point2f, 4>& a, const std::array<cv::Point2f, 4>& b) {
     double e = 0;
     for (int i = 0; i < 4; ++i) e += cv::norm(a[std::size_t(i)] - b[std::size_t(i)]) / 4;
@@ -130,8 +119,8 @@ TEST_F(CardRecogniserTest, FollowsAMovingCardWithoutSearchingEveryFrameAndCarrie
     const int moving = 40;
     for (int i = 0; i < moving; ++i) {
         cv::Mat frame = backdrop.clone();
-        const auto quad = rectAt(120.0f + 4 * i, 60.0f + i, 200, 280);
-        drawCard(frame, card, quad);
+        const auto quad = tt::quadAt(120.0f + 4 * i, 60.0f + i, 200, 280);
+        tt::drawCardAt(frame, card, quad);
         recogniser.follow(grey(frame), 1, false, seen);
         ASSERT_EQ(seen.size(), 1u) << "frame " << i;
         EXPECT_EQ(seen[0].number, 5);
@@ -144,7 +133,7 @@ TEST_F(CardRecogniserTest, FollowsAMovingCardWithoutSearchingEveryFrameAndCarrie
     for (bool extended : {false, true}) {
         SCOPED_TRACE(extended ? "extended" : "normal");
         cv::Mat frame = backdrop.clone();
-        drawCard(frame, card, rectAt(200, 100, 200, 280));
+        tt::drawCardAt(frame, card, tt::quadAt(200, 100, 200, 280));
         recogniser.reset();
         recogniser.follow(grey(frame), 1, extended, seen);
         ASSERT_EQ(seen.size(), 1u);
@@ -164,9 +153,9 @@ TEST_F(CardRecogniserTest, FollowsAMovingCardWithoutSearchingEveryFrameAndCarrie
 TEST_F(CardRecogniserTest, SeveralCardsAtOnceAndOnlyTheAllowedOnes) {
     std::mt19937 rng(11);
     cv::Mat frame = tt::makeClutter({640, 480}, rng);
-    const auto left = rectAt(30, 90, 200, 280), right = rectAt(360, 110, 200, 280);
-    drawCard(frame, (*known)[2].second, left);
-    drawCard(frame, (*known)[17].second, right);
+    const auto left = tt::quadAt(30, 90, 200, 280), right = tt::quadAt(360, 110, 200, 280);
+    tt::drawCardAt(frame, (*known)[2].second, left);
+    tt::drawCardAt(frame, (*known)[17].second, right);
     CardRecogniser recogniser(*index);
     std::vector<CardSighting> seen;
     recogniser.recognise(grey(frame), 4, seen);

@@ -82,6 +82,17 @@ std::string cardFileName(int number) {
     return name;
 }
 
+void drawCardAt(cv::Mat& frame, const cv::Mat& picture, const std::array<cv::Point2f, 4>& quad) {
+    const cv::Point2f from[4] = {{-0.5f, -0.5f}, {picture.cols - 0.5f, -0.5f}, {picture.cols - 0.5f, picture.rows - 0.5f},
+                                 {-0.5f, picture.rows - 0.5f}};
+    cv::warpPerspective(picture, frame, cv::getPerspectiveTransform(from, quad.data()), frame.size(), cv::INTER_LINEAR,
+                        cv::BORDER_TRANSPARENT);
+}
+
+std::array<cv::Point2f, 4> quadAt(float x, float y, float width, float height) {
+    return {cv::Point2f(x, y), cv::Point2f(x + width, y), cv::Point2f(x + width, y + height), cv::Point2f(x, y + height)};
+}
+
 cv::Mat makeClutter(cv::Size size, std::mt19937& rng) {
     cv::Mat frame(size, CV_8UC3, colour(rng) * 0.6 + cv::Scalar(60, 60, 60));
     scribble(frame, cv::Rect({0, 0}, size), 45, rng);
@@ -138,9 +149,7 @@ TestFrame renderFrame(const cv::Mat& picture, int number, const SceneParams& p, 
     const double shrink = std::min(1.0, 1.3 * p.scale * size.height / picture.rows);
     cv::Mat small;
     cv::resize(picture, small, cv::Size(), shrink, shrink, cv::INTER_AREA);
-    const cv::Point2f from[4] = {{-0.5f, -0.5f}, {small.cols - 0.5f, -0.5f}, {small.cols - 0.5f, small.rows - 0.5f}, {-0.5f, small.rows - 0.5f}};
-    const cv::Mat h = cv::getPerspectiveTransform(from, q.data());
-    cv::warpPerspective(small, out.image, h, size, cv::INTER_LINEAR, cv::BORDER_TRANSPARENT);
+    drawCardAt(out.image, small, q);
     out.corners = q;
 
     // Fingers over the card's edges.

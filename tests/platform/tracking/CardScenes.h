@@ -44,6 +44,11 @@ struct TestFrame {
     std::array<cv::Point2f, 4> corners{};// true outer corners TL TR BR BL (frame pixels)
 };
 
+// `picture` drawn over `frame` with its outer corners (TL TR BR BL) at `quad`.
+void drawCardAt(cv::Mat& frame, const cv::Mat& picture, const std::array<cv::Point2f, 4>& quad);
+// An upright rectangle's corners TL TR BR BL.
+std::array<cv::Point2f, 4> quadAt(float x, float y, float width, float height);
+
 // Clutter alone (no card), frame size.
 cv::Mat makeClutter(cv::Size size, std::mt19937& rng);
 

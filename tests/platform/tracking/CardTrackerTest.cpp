@@ -80,14 +80,8 @@ protected:
     static cv::Mat frameWith(std::initializer_list<std::pair<int, cv::Point>> cards) {
         std::mt19937 rng(4);
         cv::Mat frame = tt::makeClutter({640, 480}, rng);
-        for (const auto& [number, at] : cards) {
-            const cv::Mat picture = tt::makeCardPicture(number);
-            const std::array<cv::Point2f, 4> quad = {cv::Point2f(at.x, at.y), cv::Point2f(at.x + 200.0f, at.y),
-                                                     cv::Point2f(at.x + 200.0f, at.y + 280.0f), cv::Point2f(at.x, at.y + 280.0f)};
-            const auto from = cardOuterCorners(picture.cols, picture.rows);
-            cv::warpPerspective(picture, frame, cv::getPerspectiveTransform(from.data(), quad.data()), frame.size(),
-                                cv::INTER_LINEAR, cv::BORDER_TRANSPARENT);
-        }
+        for (const auto& [number, at] : cards)
+            tt::drawCardAt(frame, tt::makeCardPicture(number), tt::quadAt(float(at.x), float(at.y), 200, 280));
         return frame;
     }
 

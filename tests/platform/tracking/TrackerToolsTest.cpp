@@ -42,12 +42,7 @@ protected:
     fs::path frameFile(const std::string& name, int number, const std::array<cv::Point2f, 4>& quad, cv::Size size) {
         std::mt19937 rng(2);
         cv::Mat frame = tt::makeClutter(size, rng);
-        if (number >= 0) {
-            const cv::Mat picture = tt::makeCardPicture(number);
-            const auto from = cardOuterCorners(picture.cols, picture.rows);
-            cv::warpPerspective(picture, frame, cv::getPerspectiveTransform(from.data(), quad.data()), size,
-                                cv::INTER_LINEAR, cv::BORDER_TRANSPARENT);
-        }
+        if (number >= 0) tt::drawCardAt(frame, tt::makeCardPicture(number), quad);
         const fs::path file = root / name;
         cv::imwrite(file.string(), frame);
         return file;
