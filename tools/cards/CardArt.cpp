@@ -668,10 +668,11 @@ void drawSideWindow(cv::Mat& art, const CardInfo& info, const ArtSources& source
     const std::string base = "Materials/Characters/" + creatureName(look.creature) + "/";
     const Recolour recolour{{base + "Fur", look.fur}, {base + "Belly", look.belly}, {base + "Accent", look.accent}};
     const ModelView& model = sources.characters[static_cast<size_t>(look.creature)];
-    ModelPose pose = cardPose(model, (info.place + info.owner) * 3 % kCardClipCount);
+    // Up to four cards each: four different clips (steps of two through the first nine) and scenes.
+    ModelPose pose = cardPose(model, (info.owner * 7 + info.place * 2) % (kCardClipCount - 1));
     pose.yaw = -30.0f + 20.0f * info.place;
     pose.pitch = 10;
-    drawScene(art, info.owner * 3 + info.place * 5 + 1, info.owner * 36.0f, info.place == 1, rng);
+    drawScene(art, info.owner * 3 + info.place * 3 + 1, info.owner * 36.0f, info.place == 1, rng);
     confetti(art, rng, 55, info.owner * 36.0f + info.place * 50, 5, 12);
     const float height = look.size - 20.0f * info.place;
     // The hat or sign goes on the top of the head, wherever the pose has put it.
