@@ -24,7 +24,9 @@ constexpr int kSupersample = 2;  // drawn at twice the size, then averaged down:
 
 glm::vec3 vec3Field(const json& j, const char* key, glm::vec3 fallback) {
     auto it = j.find(key);
-    if (it == j.end() || !it->is_array() || it->size() != 3) return fallback;
+    if (it == j.end() || !it->is_array() || it->size() != 3 ||
+        !std::all_of(it->begin(), it->end(), [](const json& v) { return v.is_number(); }))
+        return fallback;
     return {(*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>()};
 }
 
@@ -163,7 +165,7 @@ sb::Result<ModelView> ModelView::load(const fs::path& contentRoot, const std::st
                 for (const json& cv : member(clip, "curves", kNoArray)) {
                     Curve curve{text(cv, "path"), text(cv, "property"), {}};
                     for (const json& k : member(cv, "keys", kNoArray))
-                        if (k.is_array() && k.size() == 2) curve.keys.emplace_back(k[0].get<float>(), k[1].get<float>());
+                        if (k.is_array() && k.size() == 2 && k[0].is_number() && k[1].is_number()) curve.keys.emplace_back(k[0].get<float>(), k[1].get<float>());
                     curves.push_back(std::move(curve));
                 }
                 const std::string name = text(clip, "name");
