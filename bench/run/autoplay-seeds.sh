@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# The run's tuning figure: the autoplay plays one run for each seed 1..N (default 20),
+# each as a new player (own account and data folder) against a local sunbun-server
+# with the built content, and prints each run's line, then the median and the
+# shortest run length in seconds of game time. The goal: median 60..180 s, no run
+# under 20 s.
+#   BUILD_DIR=build-x bench/run/autoplay-seeds.sh [N]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=$(cd "${BUILD_DIR:-$root/build}" && pwd)
+seeds=${1:-20}
+work=$(mktemp -d /tmp/sunbun-autoplay-seeds-XXXXXX)
+server_pid=
+cleanup() {
+  [[ -n $server_pid ]] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+"$build/tools/content/sunbun-content" build "$root/content" "$work/content" >/dev/null
+umask 077
+openssl rand -hex 96 | tr -d '\n' >"$work/api.key"
+printf 'autoplay-password' >"$work/password"
+umask 022
+for k in $(seq "$seeds"); do
+  "$build/apps/sunbun-server/sunbun-server" account add "seed$k@sunbun.local" --data "$work/server" \
+    <"$work/password" >/dev/null
+done
+while :; do
+  port=$((20000 + RANDOM % 30000))
+  (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null || break
+done
+# Every seed signs in once within a minute: the sign-in limits stay out of the way.
+"$build/apps/sunbun-server/sunbun-server" serve --listen "127.0.0.1:$port" --data "$work/server" \
+  --content "$work/content" --api-key-file "$work/api.key" --log-file "$work/server.log" \
+  --attempts-per-account 1000 --attempts-per-address 100000 &
+server_pid=$!
+for _ in $(seq 100); do
+  (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
+  sleep 0.1
+done
+
+url="http://127.0.0.1:$port"
+lines=()
+for k in $(seq "$seeds"); do
+  mkdir -p "$work/p$k"
+  cat >"$work/p$k/config.json" <<JSON
+{"persistentDir": "$work/p$k", "apiUrl": "$url/koruma/API/", "apiKeyFile": "$work/api.key",
+ "appVersion": "1.0.0", "contentUrl": "$url/content", "timeUrl": "$url", "identityUrl": "$url",
+ "account": "seed$k@sunbun.local", "passwordFile": "$work/password"}
+JSON
+  line=$("$build/apps/sunbun/sunbun" --headless --autoplay --runs 1 --seed "$k" --config "$work/p$k/config.json" \
+           --log "$work/p$k/sunbun.log" 2>/dev/null | grep '^autoplay run=' || true)
+  [[ -n $line ]] || { echo "seed $k: no autoplay line (log: $work/p$k/sunbun.log)" >&2; exit 1; }
+  echo "seed=$k $line"
+  lines+=("$line")
+done
+printf '%s\n' "${lines[@]}" | sed 's/.* seconds=//' | sort -n | awk '
+  { v[NR] = $1 }
+  END {
+    m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+    printf "runs=%d median_seconds=%.1f shortest_seconds=%.1f longest_seconds=%.1f\n", NR, m, v[1], v[NR]
+  }'
