@@ -37,9 +37,10 @@ constexpr glm::vec4 kCream{1.0f, 0.97f, 0.88f, 1};
 constexpr glm::vec4 kTile{1.0f, 1.0f, 1.0f, 1};
 constexpr glm::vec4 kInk{0.13f, 0.17f, 0.36f, 1};
 constexpr glm::vec4 kGold{1.0f, 0.80f, 0.10f, 1};
+constexpr glm::vec4 kSpecialInk{0.86f, 0.36f, 0.02f, 1};
 constexpr glm::vec4 kTick{0.24f, 0.72f, 0.29f, 1};
-constexpr glm::vec4 kLockCover{0.35f, 0.37f, 0.42f, 0.55f};
-constexpr glm::vec4 kLockBody{0.25f, 0.26f, 0.30f, 1};
+constexpr glm::vec4 kLockCover{0.35f, 0.37f, 0.42f, 0.78f};
+constexpr glm::vec4 kLockBody{0.97f, 0.97f, 1.0f, 1};
 constexpr glm::vec4 kTitleBar{1.0f, 0.55f, 0.08f, 1};
 constexpr glm::vec4 kCharacterColours[kCharacterCount] = {
     {1.0f, 0.62f, 0.20f, 1}, {0.55f, 0.40f, 0.85f, 1}, {0.95f, 0.40f, 0.62f, 1},
@@ -84,7 +85,18 @@ void padlock(const UiNode& parent, float size) {
                      size * 0.15f));
     UiNode body = lock.box("Body", {size * 0.8f, size * 0.52f}, kLockBody, {UiAnchor::Bottom, {0, 0}}, size * 0.1f);
     noTouch(body);
-    noTouch(body.box("Keyhole", {size * 0.12f, size * 0.2f}, kGold, {}, size * 0.06f));
+    noTouch(body.box("Keyhole", {size * 0.12f, size * 0.2f}, kInk, {}, size * 0.06f));
+}
+
+// A white tick drawn from two rounded bars, for a badge of the given size.
+void tickMark(const UiNode& badge, float size) {
+    const float t = size * 0.14f;
+    UiNode shortBar = badge.box("TickShort", {size * 0.34f, t}, glm::vec4(1), {UiAnchor::Center, {-size * 0.14f, -size * 0.06f}}, t / 2);
+    noTouch(shortBar);
+    shortBar.object()->transform().setLocalEulerAngles({0, 0, -45});
+    UiNode longBar = badge.box("TickLong", {size * 0.56f, t}, glm::vec4(1), {UiAnchor::Center, {size * 0.08f, size * 0.02f}}, t / 2);
+    noTouch(longBar);
+    longBar.object()->transform().setLocalEulerAngles({0, 0, 50});
 }
 
 // A gold frame of four bars around a rectangle, with a tick badge at its top-right corner.
@@ -99,7 +111,7 @@ UiNode goldFrame(const UiNode& parent, std::string name, glm::vec2 size, float t
     const float badge = std::max(36.0f, thickness * 3);
     UiNode tick = frame.box("Tick", {badge, badge}, kTick, {UiAnchor::TopRight, {-badge / 3, -badge / 3}}, badge / 2);
     noTouch(tick);
-    fitted(tick.label("Label", "\xE2\x9C\x93", UiText::Heading, {}, badge), static_cast<int>(badge * 0.7f));
+    tickMark(tick, badge);
     return frame;
 }
 
@@ -156,14 +168,14 @@ MainMenuManager::InfoGroup infoCard(const UiNode& panel, const char* nameObject,
     UiNode card = anchor.panel("Info", {360, 440}, {}, 2);
     card.object()->transform().setLocalPosition({MainMenuManager::kInfoShownX, 0, 0});
     UiNode name = card.label(nameObject, "", UiText::Heading, {UiAnchor::Top, {0, 20}}, 320);
-    UiNode icon = card.box("Icon", {120, 120}, kGadgetColour, {UiAnchor::Top, {0, 84}}, 60);
+    UiNode icon = card.box("Icon", {120, 120}, kGadgetColour, {UiAnchor::Top, {0, 100}}, 60);
     noTouch(icon);
     UiNode description = card.label("Description", "", UiText::Body, {UiAnchor::Top, {0, 218}}, 320);
     description.get<sb::UiLabel>()->fontSize = 24;
-    UiNode special = card.box("SpecialInfo", {200, 50}, kGold, {UiAnchor::TopRight, {-20, -16}}, 25);
+    UiNode special = card.box("SpecialInfo", {170, 46}, kGold, {UiAnchor::TopRight, {6, 190}}, 23);
     noTouch(special);
-    special.object()->transform().setLocalEulerAngles({0, 0, -10});
-    fitted(special.label("Label", "SPECIAL", UiText::Heading, {}, 180).colour(kInk), 30);
+    special.object()->transform().setLocalEulerAngles({0, 0, -12});
+    fitted(special.label("Label", "SPECIAL", UiText::Heading, {}, 150).colour(kInk), 28);
     special.hide();
     card.hide();
 
@@ -289,12 +301,17 @@ std::string initials(const std::string& name) {
 
 // --- the panels ---
 
+// The game's name in sun yellow over a navy shadow, as on the start-up screen.
+void gameTitle(const UiNode& home) {
+    fitted(home.label("TitleShadow", "SUNBUN", UiText::Title, {UiAnchor::Top, {-5, 35}}, 900).colour(kInk), 120);
+    fitted(home.label("Title", "SUNBUN", UiText::Title, {UiAnchor::Top, {0, 30}}, 900).colour(kGold), 120);
+}
+
 void homeScreens(const UiNode& overlay, sb::GameObject& menu, MainMenuManager& m) {
     // The flat home screen.
     UiNode home = overlay.box("Home", {1280, 720}, glm::vec4(0), {});
     noTouch(home);
-    UiNode title = home.label("Title", "SUNBUN", UiText::Title, {UiAnchor::Top, {0, 30}}, 900);
-    fitted(title, 120);
+    gameTitle(home);
     textButton(home, "Play", "PLAY", {420, 140}, {UiAnchor::Center, {0, 60}}, UiTone::Primary)
         .onClick(menu, "ChangePanelMainMenu", 1);
     UiNode row = home.row("Choices", {UiAnchor::Bottom, {0, 150}}, 20);
@@ -315,7 +332,7 @@ void homeScreens(const UiNode& overlay, sb::GameObject& menu, MainMenuManager& m
     // The variant home screen: the way into the room and the park.
     UiNode velmo = overlay.box("Velmo", {1280, 720}, glm::vec4(0), {});
     noTouch(velmo);
-    fitted(velmo.label("Title", "SUNBUN", UiText::Title, {UiAnchor::Top, {0, 30}}, 900), 120);
+    gameTitle(velmo);
     textButton(velmo, "Play", "PLAY", {420, 140}, {UiAnchor::Center, {0, 60}}, UiTone::Primary)
         .onClick(menu, "ChangePanelMainMenu", 1);
     UiNode places = velmo.row("Places", {UiAnchor::Bottom, {0, 150}}, 20);
@@ -349,7 +366,7 @@ void characterPanel(const UiNode& loadout, sb::GameObject& menu, MainMenuManager
         b.button->onClick.add(menu, "SelectedCharacter", c);
         m.characters.push_back(b);
     }
-    UiNode info = panel.panel("About", {420, 250}, {UiAnchor::Left, {40, -150}});
+    UiNode info = panel.panel("About", {420, 250}, {UiAnchor::Left, {40, 10}});
     UiNode name = info.label("CharacterName", "", UiText::Heading, {UiAnchor::Top, {0, 20}}, 380);
     fitted(name, 48);
     info.label("LevelCaption", "CARDS", UiText::Body, {UiAnchor::Left, {30, 10}}, 150);
@@ -383,7 +400,7 @@ void powerupPanel(const UiNode& loadout, sb::GameObject& menu, MainMenuManager& 
         b.button->onClick.add(menu, "SelectedPowerup", p);
         m.powerUps.push_back(b);
     }
-    m.powerupUiSelection = infoCard(panel, "PowerupName", {-250, -20});
+    m.powerupUiSelection = infoCard(panel, "PowerupName", {-220, 0});
     textButton(panel, "Scan", "SCAN", {200, 96}, {UiAnchor::BottomRight, {320, 30}}, UiTone::Secondary)
         .onClick(menu, "ChangeSceneMarker");
     textButton(panel, "Next", "NEXT", {260, 110}, {UiAnchor::BottomRight, {40, 24}}, UiTone::Positive)
@@ -397,7 +414,7 @@ void gadgetPanel(const UiNode& loadout, sb::GameObject& menu, MainMenuManager& m
     UiNode panel = loadout.box("Gadgets", {1280, 720}, glm::vec4(0), {});
     noTouch(panel);
     titleBar(panel, "PICK 3 GADGETS", menu);
-    UiNode grid = panel.panel("Grid", {860, 500}, {UiAnchor::Right, {24, 0}});
+    UiNode grid = panel.panel("Grid", {844, 500}, {UiAnchor::Right, {16, 0}});
     for (int g = 1; g <= kGadgetCount; ++g) {
         const size_t i = static_cast<size_t>(g - 1);
         std::string name = i < texts.databaseTools.size() ? texts.databaseTools[i].Name
@@ -406,7 +423,7 @@ void gadgetPanel(const UiNode& loadout, sb::GameObject& menu, MainMenuManager& m
                               false);
         const int col = static_cast<int>(i % 7), line = static_cast<int>(i / 7);
         b.button->gameObject().transform().setLocalPosition(
-            {-366.0f + 122.0f * static_cast<float>(col), 183.0f - 122.0f * static_cast<float>(line), 0});
+            {-354.0f + 118.0f * static_cast<float>(col), 180.0f - 120.0f * static_cast<float>(line), 0});
         b.button->onClick.add(menu, "SelectedTools", g);
         m.tools.push_back(b);
     }
@@ -415,7 +432,7 @@ void gadgetPanel(const UiNode& loadout, sb::GameObject& menu, MainMenuManager& m
     UiNode countLabel = count.label("Label", MainMenuManager::selectedText(0), UiText::Heading, {}, 280).colour(kInk);
     fitted(countLabel, 36);
     m.selectedText_ui = countLabel.get<sb::UiLabel>();
-    m.toolsUiSelection = infoCard(panel, "ToolsName", {-200, 0});
+    m.toolsUiSelection = infoCard(panel, "ToolsName", {-220, 0});
     textButton(panel, "Scan", "SCAN", {200, 96}, {UiAnchor::BottomLeft, {40, 24}}, UiTone::Secondary)
         .onClick(menu, "ChangeSceneMarker");
     textButton(panel, "Next", "NEXT", {260, 110}, {UiAnchor::BottomRight, {40, 18}}, UiTone::Positive)
@@ -494,7 +511,7 @@ Tabs* collectionsPanel(const UiNode& overlay, sb::GameObject& menu, MainMenuMana
     UiNode panel = overlay.box("Collections", {1280, 720}, glm::vec4(0), {});
     noTouch(panel);
     titleBar(panel, "MY CARDS", menu);
-    UiNode bar = panel.box("TabBar", {0, 0}, glm::vec4(0), {UiAnchor::Top, {-120, 150}});
+    UiNode bar = panel.box("TabBar", {0, 0}, glm::vec4(0), {UiAnchor::Top, {-200, 150}});
     noTouch(bar);
     bar.object()->transform().setLocalScale({1.3f, 1.3f, 1});
     auto* tabs = bar.object()->addComponent<Tabs>();
@@ -505,6 +522,10 @@ Tabs* collectionsPanel(const UiNode& overlay, sb::GameObject& menu, MainMenuMana
     for (int i = 0; i < 3; ++i) {
         UiNode tab = tileButton(bar, std::string("Tab") + std::to_string(i), {Tabs::kTabWidth, 72}, {}, tabColours[i]);
         tab.get<sb::UiSprite>()->cornerRadius = 30;
+        // The outer tabs grow outwards from their place, so the three sit side by side
+        // whichever is the wide one, and every name stays readable.
+        const float pivot[3] = {1.0f, 0.5f, 0.0f};
+        tab.get<sb::UiSprite>()->pivot = {pivot[i], 0.5f};
         fitted(tab.label("Label", tabNames[i], UiText::Heading, {}, 180).colour(glm::vec4(1)), 32);
         tab.get<sb::UiButton>()->onClick.add(*bar.object(), "TouchBar", tabIds[i]);
         tabs->tabs[static_cast<size_t>(i)] = tab.object();
@@ -531,14 +552,14 @@ Tabs* collectionsPanel(const UiNode& overlay, sb::GameObject& menu, MainMenuMana
     }
 
     // Owned-only: a big switch with its caption.
-    UiNode owned = panel.box("OwnedOnly", {96, 96}, glm::vec4(0.16f, 0.66f, 0.86f, 1), {UiAnchor::TopRight, {300, 124}}, 48);
-    UiNode on = owned.box("On", {56, 56}, kTick, {}, 28);
+    UiNode owned = panel.box("OwnedOnly", {96, 96}, glm::vec4(0.16f, 0.66f, 0.86f, 1), {UiAnchor::TopRight, {290, 124}}, 48);
+    UiNode on = owned.box("On", {60, 60}, kTick, {}, 30);
     noTouch(on);
-    fitted(on.label("Label", "\xE2\x9C\x93", UiText::Heading, {}, 56).colour(glm::vec4(1)), 40);
+    tickMark(on, 60);
     auto* toggle = owned.object()->addComponent<sb::UiToggle>();
     toggle->checkmark = on.object();
     toggle->onChange.add(menu, "TurnoffObjectCollections");
-    fitted(panel.label("OwnedOnlyLabel", "ONLY MINE", UiText::Heading, {UiAnchor::TopRight, {60, 140}}, 230), 40);
+    fitted(panel.label("OwnedOnlyLabel", "ONLY MINE", UiText::Heading, {UiAnchor::TopRight, {50, 140}}, 230), 40);
     textButton(panel, "Scan", "SCAN", {200, 92}, {UiAnchor::TopRight, {24, 14}}, UiTone::Positive)
         .onClick(menu, "ChangeSceneMarker");
     panel.hide();
@@ -597,7 +618,8 @@ float estimatedTextWidth(std::string_view text, int fontSize) {
         float em = 0.64f;
         if (c == ' ') em = 0.34f;
         else if (c == 'M' || c == 'W' || c == 'm' || c == 'w') em = 1.0f;
-        else if (c >= 'A' && c <= 'Z') em = 0.78f;
+        else if (c == 'I' || c == 'J') em = 0.42f;
+        else if (c >= 'A' && c <= 'Z') em = 0.76f;
         else if (c == '.' || c == ',' || c == '\'' || c == ':' || c == 'i' || c == 'l' || c == '!') em = 0.36f;
         else if (c >= 0x80) em = 1.0f;
         line += em * static_cast<float>(fontSize);
@@ -639,6 +661,9 @@ MainMenuPanels buildMainMenuPanels(sb::UiKit& kit, MainMenuManager& manager, con
                                    const std::string& cardsFolder) {
     sb::GameObject& menu = manager.gameObject();
     MainMenuPanels out;
+    // The info panels' text: ink for the normal edition, deep orange for the special one.
+    manager.n_pupColor = kInk;
+    manager.s_pupColor = kSpecialInk;
     out.canvas = kit.canvas("MenuCanvas");
     out.roomOverlay = out.canvas.box("RoomOverlay", {0, 0}, glm::vec4(0), {});
     noTouch(out.roomOverlay);

@@ -1,5 +1,6 @@
 #include "game/menu/Tabs.h"
 
+#include "engine/ui/UiLayout.h"
 #include "game/core/ReMessageCenter.h"
 #include "game/core/ReNotificationCenter.h"
 
@@ -40,8 +41,13 @@ void Tabs::UpdatePositions(TabsPosition pos) {
     if (k < 0 || k > 2) return;
     const size_t at = static_cast<size_t>(k);
     if (at < sprites.size() && sprites[at]) sprites[at]->width = kChosenTabWidth;
-    for (size_t i = 0; i < tabs.size(); ++i)
-        if (tabs[i]) tabs[i]->transform().setLocalPosition({kTabX[at][i], 0, 0});
+    for (size_t i = 0; i < tabs.size(); ++i) {
+        if (!tabs[i]) continue;
+        tabs[i]->transform().setLocalPosition({kTabX[at][i], 0, 0});
+        // What sits on a tab (its name) follows the tab's new width.
+        for (size_t c = 0; c < tabs[i]->childCount(); ++c)
+            if (auto* layout = tabs[i]->child(c)->getComponent<sb::UiLayout>()) layout->apply();
+    }
     if (panels[at]) {
         panels[at]->gameObject().setActive(true);
         panels[at]->resetPosition();

@@ -48,8 +48,8 @@ void scenery(const UiNode& overlay) {
     scene.object()->transform().setSiblingIndex(0);  // behind every panel
     scene.backdrop("Sky");
     noTouch(scene.box("Sun", {220, 220}, kSun, {UiAnchor::TopRight, {-40, -40}}, 110));
-    noTouch(scene.box("Cloud", {260, 90}, kCloud, {UiAnchor::TopLeft, {120, 40}}, 45));
-    noTouch(scene.box("Cloud2", {200, 70}, kCloud, {UiAnchor::Top, {260, 120}}, 35));
+    noTouch(scene.box("Cloud", {260, 90}, kCloud, {UiAnchor::Left, {60, 120}}, 45));
+    noTouch(scene.box("Cloud2", {200, 70}, kCloud, {UiAnchor::Right, {200, 150}}, 35));
     noTouch(scene.box("FarHill", {1100, 1100}, kFarHill, {UiAnchor::Bottom, {-460, -960}}, 550));
     noTouch(scene.box("Hill", {1500, 1500}, kHill, {UiAnchor::Bottom, {420, -1380}}, 750));
 }
