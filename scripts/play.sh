@@ -2,7 +2,7 @@
 # Builds everything and plays against a local server: starts sunbun-server on
 # 127.0.0.1 (a free port) with its embedded database and the built content, creates
 # a local account, writes the game's configuration and starts the game (in a window
-# when a display is there, else a short headless demo). The server stops when the
+# when a display is there, else one headless autoplay run). The server stops when the
 # game ends. Extra arguments go to the game.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -22,9 +22,7 @@ umask 077
 [[ -s "$play/secrets/password" ]] || openssl rand -hex 12 | tr -d '\n' >"$play/secrets/password"
 umask 022
 account="player@sunbun.local"
-first_start=0
 if [[ ! -f "$play/server/account.done" ]]; then
-  first_start=1
   "$bin/apps/sunbun-server/sunbun-server" account add "$account" --data "$play/server" \
     <"$play/secrets/password" >/dev/null
   touch "$play/server/account.done"
@@ -61,13 +59,10 @@ JSON
 
 args=(--config "$play/config.json" --log "$play/sunbun.log")
 if [[ -z "${DISPLAY:-}" ]]; then
-  echo "play: no display; running the headless demo (10 s, paced to the clock)"
-  args+=(--headless --realtime --seconds 10 --dump-at 9.5)
-  if [[ $first_start == 1 ]]; then
-    # The first start registers a user name through the name-entry panel.
-    printf '%s\n' "at 3 type Canvas/NameEntryPanel/NameInput \"Player$RANDOM\"" \
-      'at 3.2 click Canvas/NameEntryPanel/ConfirmButton' >"$play/first-start.txt"
-    args+=(--script "$play/first-start.txt")
-  fi
+  # The autoplay signs in (registering a user name on the first start), starts a run
+  # from the menu, plays it as a child would, waits through the results and quits
+  # once the menu is back; it prints one "autoplay run=..." line for the run.
+  echo "play: no display; the autoplay plays one run headless"
+  args+=(--headless --autoplay --runs 1)
 fi
 "$bin/apps/sunbun/sunbun" "${args[@]}" "$@"
