@@ -13,6 +13,7 @@
 #include "game/scenes/MenuRoom.h"
 
 #include <array>
+#include <iterator>
 #include <string>
 
 #include "engine/anim/Animator.h"
@@ -58,6 +59,8 @@ constexpr std::array<float, kCharacterCount> kStageHeight{1.05f, 1.05f, 1.3f, 1.
 constexpr glm::vec4 kStickBase{1, 1, 1, 0.45f};
 constexpr glm::vec4 kStickKnob{1, 0.62f, 0.25f, 0.95f};
 constexpr glm::vec4 kFoldButton{0.98f, 0.55f, 0.20f, 1};
+constexpr glm::vec2 kIconSize{184, 88};  // at least 88 high: a child's finger; wide enough for "FRIENDS"
+constexpr float kIconGap = 14;
 
 // The icon menu's entries: label, panel (RoomManager.buttonTouchAlt) and colour,
 // the colours of the zones that open the same panels.
@@ -68,6 +71,8 @@ struct IconEntry {
     glm::vec4 colour;
 };
 constexpr IconEntry kIconEntries[] = {
+    {"Home", "HOME", 0, {0.98f, 0.40f, 0.35f, 1}},
+    {"Room", "ROOM", 66, {1.00f, 0.72f, 0.20f, 1}},
     {"Characters", "FRIENDS", 1, {1.00f, 0.55f, 0.20f, 1}},
     {"Daily", "DAILY", 8, {0.25f, 0.60f, 0.95f, 1}},
     {"Collection", "CARDS", 5, {0.95f, 0.45f, 0.70f, 1}},
@@ -189,7 +194,8 @@ sb::GameObject* joystick(const UiNode& overlay) {
     return base.object();
 }
 
-// The fold-out icon menu: a round button at the top right and a column of shortcuts.
+// The fold-out icon menu: a round button at the top right and two columns of shortcuts
+// below it (home and the room first, then the panels of the zones).
 void iconMenu(const UiNode& overlay, sb::GameObject& menuObject) {
     auto* icons = menuObject.getComponent<showIconMenu>();
     if (!icons) icons = menuObject.addComponent<showIconMenu>();
@@ -197,10 +203,16 @@ void iconMenu(const UiNode& overlay, sb::GameObject& menuObject) {
     fold.resize({150, 96}).colour(kFoldButton).corners(48).onClick(menuObject, "openMenu");
     icons->buttonsprite = fold.get<sb::UiSprite>();
     icons->buttonsprite->setSpriteName("Hide");
-    UiNode column = overlay.column("IconMenu", {UiAnchor::TopRight, {32, 148}}, 14);
-    for (const IconEntry& e : kIconEntries) {
-        UiNode entry = column.button(e.name, e.label, {}, sb::UiTone::Primary);
-        entry.resize({150, 88}).colour(e.colour).corners(44).onClick(menuObject, "buttonTouchAlt", e.panel);
+    // Each entry at its own place: a flowing column would lay them out while hidden.
+    UiNode grid = overlay.box("IconMenu", {2 * kIconSize.x + kIconGap, 4 * kIconSize.y + 3 * kIconGap}, glm::vec4(0),
+                              {UiAnchor::TopRight, {32, 148}});
+    grid.get<sb::UiSprite>()->raycastTarget = false;
+    constexpr size_t kPerColumn = (std::size(kIconEntries) + 1) / 2;
+    for (size_t i = 0; i < std::size(kIconEntries); ++i) {
+        const IconEntry& e = kIconEntries[i];
+        const glm::vec2 at{float(1 - i / kPerColumn) * (kIconSize.x + kIconGap), float(i % kPerColumn) * (kIconSize.y + kIconGap)};
+        UiNode entry = grid.button(e.name, e.label, {UiAnchor::TopRight, at}, sb::UiTone::Primary);
+        entry.resize(kIconSize).textSize(34).colour(e.colour).corners(44).onClick(menuObject, "buttonTouchAlt", e.panel);
         entry.hide();
         icons->listMenu.emplace_back(entry.object());
     }
