@@ -1,6 +1,6 @@
 #pragma once
 // The game's scenes, built by code: boot (0), main menu (1, "MainMenu"), the run (2,
-// "MainGameScene") and the result screen ("Results"). The program
+// "MainGameScene"), the card scanner (3, "CardScanner") and the result screen ("Results"). The program
 // calls registerScenes once with what the scenes need from the configuration; each
 // builder (one file per scene) makes the scene's objects with the UiKit and sets the
 // references and values the scene's components read.
