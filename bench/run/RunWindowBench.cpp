@@ -7,6 +7,9 @@
 //       [GADGETS [SHOT_AFTER FILE.png]]
 // GADGETS (numbers 1..26, comma-separated) are kept acting together from the first
 // window frame on; SHOT_AFTER seconds of game time later the frame goes to FILE.png.
+// GADGETS "models" instead stops the world and sets the 26 pickups out in rows in
+// front of the camera (1 to 7, 8 to 14, ... from the nearest row), to judge at a
+// glance whether any two read alike.
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -15,6 +18,9 @@
 
 #include "bench/run/RunSetup.h"
 #include "engine/core/Log.h"
+#include "game/app/_Assetbundle.h"
+#include "game/run/NewGameManager.h"
+#include "game/world/ToolNames.h"
 #include "platform/desktop/Desktop.h"
 
 int main(int argc, char** argv) {
@@ -35,7 +41,21 @@ int main(int argc, char** argv) {
     options.maxFps = 0;
     options.fixedFrameTime = bench::RunSetup::kFrame;
     options.maxSeconds = seconds;
-    if (argc > 5) {
+    if (argc > 5 && std::string(argv[5]) == "models") {
+        game::NewGameManager& run = *game::NewGameManager::instance;
+        run.movingSpeed = 0;
+        run.multiplierSpeedPlatform = 0;
+        for (int g = 1; g <= game::kGadgetCount; ++g) {
+            const int row = (g - 1) / 7, column = (g - 1) % 7;
+            const glm::vec3 at{(float(column) - 3) * 2.1f, 1.2f + float(row) * 1.9f, 3 + float(row) * 2.4f};
+            game::_Assetbundle::Instance->Instantiate(game::toolName(static_cast<game::ListToolsEnum>(g)))
+                .then([at](const sb::Result<sb::GameObject*>& made) {
+                    if (!made || !made.value()) return;
+                    made.value()->transform().setPosition(at);
+                    made.value()->transform().setLocalScale(glm::vec3(1.5f));
+                });
+        }
+    } else if (argc > 5) {
         std::vector<game::ListToolsEnum> gadgets;
         std::stringstream list(argv[5]);
         for (std::string item; std::getline(list, item, ',');) gadgets.push_back(static_cast<game::ListToolsEnum>(std::atoi(item.c_str())));
