@@ -38,9 +38,45 @@ double tileCorrelation(const std::uint8_t* a, const std::uint8_t* b, int tile, c
     return (sab - sa * sb / n) / std::sqrt(ca * cb);
 }
 
-LookScore compareLook(const cv::Mat& frame, const cv::Matx33d& cardToFrame, const CardFeatures& card, LookScratch& s) {
+namespace {
+
+constexpr int kTiles = kThumbTiles * kThumbTiles;
+constexpr int kTilePixels = kTileSide * kTileSide;
+constexpr int kCompared = 3;       // the most resembling other cards weighed against the candidate
+constexpr double kDiffer = 0.8;    // two cards' tiles correlating less than this differ
+
+// Tile `t` of a thumbnail, zero-mean and of unit length (all zero where flat).
+void normalisedTile(const std::uint8_t* thumb, int t, float* out) {
+    const int x0 = (t % kThumbTiles) * kTileSide, y0 = (t / kThumbTiles) * kTileSide;
+    double sum = 0;
+    for (int y = 0; y < kTileSide; ++y)
+        for (int x = 0; x < kTileSide; ++x) sum += thumb[(y0 + y) * kThumbSide + x0 + x];
+    const double mean = sum / kTilePixels;
+    double norm = 0;
+    for (int y = 0; y < kTileSide; ++y)
+        for (int x = 0; x < kTileSide; ++x) {
+            const double v = thumb[(y0 + y) * kThumbSide + x0 + x] - mean;
+            out[y * kTileSide + x] = float(v);
+            norm += v * v;
+        }
+    const double scale = norm < 16.0 * kTilePixels ? 0.0 : 1.0 / std::sqrt(norm);  // flat: says nothing
+    for (int i = 0; i < kTilePixels; ++i) out[i] = float(out[i] * scale);
+}
+
+}  // namespace
+
+LookTiles::LookTiles(const TrackerData& data) : tiles(data.cards.size() * kTiles * kTilePixels, 0.0f) {
+    for (std::size_t c = 0; c < data.cards.size(); ++c)
+        if (data.cards[c].thumbnail.size() == std::size_t(kThumbSide) * kThumbSide)
+            for (int t = 0; t < kTiles; ++t)
+                normalisedTile(data.cards[c].thumbnail.data(), t, &tiles[(c * kTiles + std::size_t(t)) * kTilePixels]);
+}
+
+LookScore compareLook(const cv::Mat& frame, const cv::Matx33d& cardToFrame, const TrackerData& data, int slot,
+                      LookScratch& s, const LookTiles* others) {
     LookScore score;
-    if (card.thumbnail.size() != std::size_t(kThumbSide) * kThumbSide || card.distinctTiles == 0) return score;
+    const CardFeatures& card = data.cards[std::size_t(slot)];
+    if (card.thumbnail.size() != std::size_t(kThumbSide) * kThumbSide) return score;
     // Thumbnail pixel -> card pixel -> frame pixel (pixel centres at integers throughout).
     const cv::Matx33d thumbToCard(double(card.width) / kThumbSide, 0, 0.5 * card.width / kThumbSide - 0.5, 0,
                                   double(card.height) / kThumbSide, 0.5 * card.height / kThumbSide - 0.5, 0, 0, 1);
@@ -68,15 +104,57 @@ LookScore compareLook(const cv::Mat& frame, const cv::Matx33d& cardToFrame, cons
     cv::GaussianBlur(s.patch, s.patch, cv::Size(3, 3), 0.8);
     if (!s.patch.isContinuous() || !s.valid.isContinuous()) return score;
 
+    const std::uint8_t* patch = s.patch.ptr<std::uint8_t>();
+    const std::uint8_t* valid = s.valid.ptr<std::uint8_t>();
+    std::uint64_t inView = 0;
     for (int t = 0; t < kThumbTiles * kThumbTiles; ++t) {
-        if (!(card.distinctTiles >> t & 1)) continue;
         // In view: most of the tile inside the frame.
         const int x0 = (t % kThumbTiles) * kTileSide, y0 = (t / kThumbTiles) * kTileSide;
-        const int inside = cv::countNonZero(s.valid(cv::Rect(x0, y0, kTileSide, kTileSide)));
-        if (inside < kTileSide * kTileSide * 3 / 4) continue;
+        if (cv::countNonZero(s.valid(cv::Rect(x0, y0, kTileSide, kTileSide))) < kTileSide * kTileSide * 3 / 4) continue;
+        inView |= std::uint64_t(1) << t;
+    }
+    for (int t = 0; t < kTiles; ++t) {
+        if (!(card.distinctTiles >> t & 1) || !(inView >> t & 1)) continue;
         ++score.tilesInView;
-        if (tileCorrelation(card.thumbnail.data(), s.patch.ptr<std::uint8_t>(), t, s.valid.ptr<std::uint8_t>()) >= kAlike)
-            ++score.tilesAlike;
+        if (tileCorrelation(card.thumbnail.data(), patch, t, valid) >= kAlike) ++score.tilesAlike;
+    }
+    if (!others || data.cards.size() < 2) return score;
+
+    // The other cards this look resembles most, over the tiles wholly in view.
+    std::uint64_t whole = 0;
+    for (int t = 0; t < kTiles; ++t) {
+        const int x0 = (t % kThumbTiles) * kTileSide, y0 = (t / kThumbTiles) * kTileSide;
+        if (cv::countNonZero(s.valid(cv::Rect(x0, y0, kTileSide, kTileSide))) == kTilePixels) whole |= std::uint64_t(1) << t;
+    }
+    s.patchTiles.resize(std::size_t(kTiles) * kTilePixels);
+    for (int t = 0; t < kTiles; ++t)
+        if (whole >> t & 1) normalisedTile(patch, t, &s.patchTiles[std::size_t(t) * kTilePixels]);
+    s.ranked.clear();
+    for (std::size_t c = 0; c < data.cards.size(); ++c) {
+        if (int(c) == slot) continue;
+        float sum = 0;
+        for (int t = 0; t < kTiles; ++t) {
+            if (!(whole >> t & 1)) continue;
+            const float* a = &s.patchTiles[std::size_t(t) * kTilePixels];
+            const float* b = &others->tiles[(c * kTiles + std::size_t(t)) * kTilePixels];
+            for (int i = 0; i < kTilePixels; ++i) sum += a[i] * b[i];
+        }
+        s.ranked.emplace_back(sum, int(c));
+    }
+    const int compared = std::min<int>(kCompared, int(s.ranked.size()));
+    std::partial_sort(s.ranked.begin(), s.ranked.begin() + compared, s.ranked.end(), std::greater<>());
+    // Against each: the tiles in view where the two cards differ must look like the candidate.
+    for (int k = 0; k < compared; ++k) {
+        const CardFeatures& other = data.cards[std::size_t(s.ranked[std::size_t(k)].second)];
+        if (other.thumbnail.size() != card.thumbnail.size()) continue;
+        double sum = 0;
+        int n = 0;
+        for (int t = 0; t < kTiles; ++t) {
+            if (!(inView >> t & 1) || tileCorrelation(card.thumbnail.data(), other.thumbnail.data(), t) >= kDiffer) continue;
+            sum += tileCorrelation(card.thumbnail.data(), patch, t, valid) - tileCorrelation(other.thumbnail.data(), patch, t, valid);
+            ++n;
+        }
+        score.margin = std::min(score.margin, n ? sum / n : 0.0);
     }
     return score;
 }

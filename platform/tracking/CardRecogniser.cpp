@@ -35,6 +35,7 @@ CardIndex::CardIndex(TrackerData data) : m_data(std::move(data)) {
         at += card.keypoints.size();
     }
     m_firstRow.push_back(std::int32_t(at));
+    m_look = std::make_unique<LookTiles>(m_data);
     if (rows > 0)
         m_search = std::make_unique<cv::flann::Index>(m_all, cv::flann::LshIndexParams(4, 16, 0),
                                                       cvflann::FLANN_DIST_HAMMING);
@@ -82,6 +83,9 @@ std::array<cv::Point2f, 4> scaleCorners(const std::array<cv::Point2f, 4>& corner
 }
 
 namespace {
+
+// How much more a card seen must look like itself than like any other card.
+constexpr double kLookMargin = 0.2;
 
 std::array<cv::Point2f, 4> project(const cv::Matx33d& h, const std::array<cv::Point2f, 4>& points) {
     std::array<cv::Point2f, 4> out;
@@ -187,7 +191,7 @@ void CardRecogniser::setAllowed(const std::vector<int>& numbers) {
 }
 
 bool CardRecogniser::verify(const cv::Mat& grey, int slot, const std::vector<cv::KeyPoint>& keypoints,
-                            const std::vector<cv::DMatch>& matches, CardSighting& out) {
+                            const std::vector<cv::DMatch>& matches, bool following, CardSighting& out) {
     Work& w = *m_work;
     const CardFeatures& card = m_index.data().cards[std::size_t(slot)];
     if (int(matches.size()) < m_options.minInliers) return false;
@@ -230,10 +234,13 @@ bool CardRecogniser::verify(const cv::Mat& grey, int slot, const std::vector<cv:
         }
     }
     // The look where this card differs from the others must agree too.
-    if (std::popcount(card.distinctTiles) >= 6) {
-        const LookScore look = compareLook(grey, hm, card, w.look);
-        if (look.tilesInView < 4 || look.tilesAlike * 2 < look.tilesInView) return false;
-    }
+    // Its look must agree: where it differs from the rest of the set, and, for a new
+    // sighting, clearly more than with the cards it most resembles (a followed card
+    // was weighed so when it was found).
+    const LookScore look = compareLook(grey, hm, m_index.data(), slot, w.look, following ? nullptr : &m_index.look());
+    if (std::popcount(card.distinctTiles) >= 6 && (look.tilesInView < 4 || look.tilesAlike * 2 < look.tilesInView))
+        return false;
+    if (!following && look.margin < kLookMargin) return false;
     out.number = card.number;
     out.homography = hm;
     out.corners = project(hm, cardOuterCorners(card.width, card.height));
@@ -300,7 +307,7 @@ void CardRecogniser::recognise(const cv::Mat& grey, int maxCards, std::vector<Ca
             w.matches.push_back(pair[0]);
         }
         CardSighting s;
-        if (!verify(grey, slot, w.keypoints, w.matches, s)) continue;
+        if (!verify(grey, slot, w.keypoints, w.matches, false, s)) continue;
         if (!saneShape(s.homography, s.corners, grey.size())) continue;
         // A card overlapping one already found: the stronger one wins.
         std::vector<cv::Point2f> quad(s.corners.begin(), s.corners.end());
@@ -348,7 +355,7 @@ bool CardRecogniser::trackOne(const cv::Mat& grey, CardSighting& card) {
         w.matches.push_back(pair[0]);
     }
     CardSighting next;
-    if (!verify(grey, slot, w.keypoints, w.matches, next)) return false;
+    if (!verify(grey, slot, w.keypoints, w.matches, true, next)) return false;
     if (!saneShape(next.homography, next.corners, grey.size())) return false;
     card = next;
     return true;

@@ -29,6 +29,8 @@ class Index;
 
 namespace sb::platform {
 
+struct LookTiles;
+
 class CardIndex {
 public:
     explicit CardIndex(TrackerData data);
@@ -51,12 +53,14 @@ public:
     // The descriptors of one card (rows of descriptors()).
     cv::Mat cardDescriptors(int slot) const;
     cv::flann::Index& search() const { return *m_search; }
+    const LookTiles& look() const { return *m_look; }
 
 private:
     TrackerData m_data;
     cv::Mat m_all;
     std::vector<std::int32_t> m_rowCard, m_rowKeypoint, m_firstRow;
     std::unique_ptr<cv::flann::Index> m_search;
+    std::unique_ptr<LookTiles> m_look;
 };
 
 // One card found in a picture.
@@ -105,7 +109,7 @@ private:
     struct Work;  // scratch buffers reused from call to call
 
     bool verify(const cv::Mat& grey, int slot, const std::vector<cv::KeyPoint>& keypoints,
-                const std::vector<cv::DMatch>& matches, CardSighting& out);
+                const std::vector<cv::DMatch>& matches, bool following, CardSighting& out);
     bool trackOne(const cv::Mat& grey, CardSighting& card);
 
     const CardIndex& m_index;

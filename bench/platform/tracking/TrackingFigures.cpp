@@ -86,6 +86,11 @@ int main(int argc, char** argv) {
                 int(indexed.size()), cards.empty() ? "made-up pictures" : cards.c_str(), int(outside.size()),
                 frames.size(), seed, std::chrono::duration<double, std::milli>(t1 - t0).count());
     std::fputs(tt::formatScore(tt::scoreFrames(frames, found, corners)).c_str(), stdout);
+    // Every frame where a card was given for another (or for none), to look into.
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        if (found[i] >= 0 && (found[i] != frames[i].card || !frames[i].known))
+            std::printf("frame %zu (%s): showed %s card %d, recognised card %d\n", i, frames[i].kind.c_str(),
+                        frames[i].known ? "known" : "unknown", frames[i].card, found[i]);
     std::vector<double> sorted = ms;
     std::sort(sorted.begin(), sorted.end());
     std::printf("\nrecognition per frame, one thread: median %.2f ms, p99 %.2f ms\n", tt::median(ms),

@@ -79,6 +79,31 @@ TEST_F(CardRecogniserTest, MeetsTheGoalsOnEveryKindOfFrame) {
     EXPECT_LT(tt::median(all.cornerErrors), 3.0);
 }
 
+TEST(CardRecogniser, ASiblingNotInTheSetIsRefusedThoughItSharesAllButItsEmblem) {
+    // Families of cards alike but for an emblem and a name; one member of each family
+    // is left out of the set and shown, among the others, in every kind of frame.
+    std::vector<std::pair<int, cv::Mat>> known, unknown;
+    for (int family = 0; family < 3; ++family)
+        for (int member = 0; member < 5; ++member)
+            (member == 4 ? unknown : known).emplace_back(family * 10 + member, tt::makeSiblingPicture(family, member));
+    const CardIndex index(indexCards(known));
+    CardRecogniser recogniser(index);
+    const auto frames = tt::makeTestSet(known, unknown, kPerKind, 21);
+    std::vector<int> found;
+    std::vector<std::array<cv::Point2f, 4>> corners;
+    std::vector<CardSighting> seen;
+    for (const auto& f : frames) {
+        recogniser.recognise(grey(f.image), 1, seen);
+        found.push_back(seen.empty() ? -1 : seen[0].number);
+        corners.push_back(seen.empty() ? std::array<cv::Point2f, 4>{} : seen[0].corners);
+    }
+    const tt::Score score = tt::scoreFrames(frames, found, corners);
+    SCOPED_TRACE("\n" + tt::formatScore(score));
+    EXPECT_EQ(score.all().acceptedUnknown, 0);
+    EXPECT_EQ(score.all().wrong, 0);
+    EXPECT_GE(score.all().recognised * 100, score.all().knownFrames * 90) << "siblings in the set are told apart";
+}
+
 TEST_F(CardRecogniserTest, PoseFollowsTheTrackersConvention) {
     // A card 0.063 m wide seen by a 60-degree pinhole: poses worked out by projecting
     // its corners with that camera, then recovered from the corners alone.

@@ -76,6 +76,21 @@ cv::Mat makeCardPicture(int number) {
     return card;
 }
 
+cv::Mat makeSiblingPicture(int family, int member) {
+    cv::Mat card = makeCardPicture(9000 + family);  // the family's shared art and layout
+    std::mt19937 rng(std::uint32_t(family) * 104729u + std::uint32_t(member) * 7919u + 5u);
+    const cv::Point centre(kCardWidth / 2, 96 + (kCardHeight - 166) / 2);
+    const int r = kCardWidth / 5;
+    cv::circle(card, centre, r + 6, cv::Scalar(40, 200, 240), 4, cv::LINE_AA);
+    cv::circle(card, centre, r, cv::Scalar(235, 225, 250), -1, cv::LINE_AA);
+    scribble(card, cv::Rect(centre.x - r * 2 / 3, centre.y - r * 2 / 3, r * 4 / 3, r * 4 / 3), 14, rng);
+    cv::rectangle(card, cv::Rect(22, 22, kCardWidth - 44, 60), cv::Scalar(235, 245, 250), -1);
+    std::string name;
+    for (int k = 0; k < 3; ++k) name += kSyllables[uniformInt(rng, 0, 11)];
+    cv::putText(card, name, {40, 66}, cv::FONT_HERSHEY_DUPLEX, 1.3, cv::Scalar(60, 30, 10), 2, cv::LINE_AA);
+    return card;
+}
+
 std::string cardFileName(int number) {
     char name[32];
     std::snprintf(name, sizeof name, "card_%03d.png", number);

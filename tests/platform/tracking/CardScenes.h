@@ -20,6 +20,10 @@ inline constexpr int kCardWidth = 400, kCardHeight = 560;
 
 // A card picture (BGR, kCardWidth x kCardHeight) for card `number`.
 cv::Mat makeCardPicture(int number);
+// A card of a family that shares all of its art but a small emblem in the middle
+// and the name (as editions of one gadget share their background): the hard case for
+// telling a card not in the set from its known siblings.
+cv::Mat makeSiblingPicture(int family, int member);
 // "card_NNN.png", as the printed set's pictures are named.
 std::string cardFileName(int number);
 
