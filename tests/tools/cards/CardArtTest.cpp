@@ -13,8 +13,6 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "engine/core/Paths.h"
-
 namespace cards {
 namespace {
 
@@ -128,7 +126,7 @@ TEST_F(CardArt, NoTwoPicturesLookAlike) {
 // The build's pictures are what this code draws, byte for byte, in this process: the
 // drawing depends on nothing but the card number and the models.
 TEST(CardArtDrawing, DrawsTheSameBytesAsTheBuild) {
-    auto sources = loadArtSources(sb::Paths::defaults().dataDir);
+    auto sources = loadArtSources(SB_CONTENT_DIR);
     ASSERT_TRUE(sources) << sources.error().message;
     for (int n : {0, 47, 119, 120, 171, 176, 199}) {
         SCOPED_TRACE(n);
