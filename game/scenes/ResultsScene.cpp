@@ -15,6 +15,7 @@
 #include "engine/ui/UiKit.h"
 #include "engine/ui/UiLabel.h"
 #include "engine/ui/UiSprite.h"
+#include "game/core/SoundManager.h"
 #include "game/run/ResultManager.h"
 #include "game/scenes/GameScenes.h"
 #include "game/scenes/ScreenFade.h"
@@ -39,7 +40,7 @@ constexpr glm::vec4 kGold{1.0f, 0.86f, 0.18f, 1};
 constexpr glm::vec4 kGoldRim{0.86f, 0.62f, 0.05f, 1};
 constexpr glm::vec4 kShine{1.0f, 0.96f, 0.75f, 1};
 constexpr float kFadeSeconds = 1.2f;
-constexpr const char* kCountingSound = "Sounds/Button";  // a short pop, repeated while the score counts
+constexpr const char* kCountingSound = "Sounds/Count";  // a short tick, repeated while the score counts
 
 void noTouch(const UiNode& n) { n.get<sb::UiSprite>()->raycastTarget = false; }
 
@@ -105,6 +106,8 @@ void buildResultsScene(sb::World& w) {
     auto* sound = results->addComponent<sb::AudioSource>();
     sound->setPlayOnAwake(false);
     sound->setLoop(true);
+    // An effect like the others: as loud as the sound manager's effect volume.
+    if (const SoundManager* sounds = SoundManager::Instance.get()) sound->setVolume(sounds->sfxVolume);
     if (auto clip = sb::audioResources(w).loadClip(kCountingSound))
         sound->setClip(clip.value());
     else

@@ -1,5 +1,6 @@
 // sunbun-soundgen OUTDIR: synthesises the music loops (menu and the three eras), the
-// button sound and the run's one-shots (snack pickup, hit, break) as 16-bit mono WAV files. Each tune is a few note lists played by
+// button sound, the run's one-shots (snack pickup, hit, break) and the result screen's
+// counting tick as 16-bit mono WAV files. Each tune is a few note lists played by
 // simple voices (sine, triangle, square, a pitch-dropping drum and a noise tick)
 // with short envelopes, so the loops are seamless and small.
 #include <algorithm>
@@ -179,7 +180,12 @@ std::vector<Tune> tunes() {
     Tune crack{"Break.wav", 120, 0.8, {}};  // a crackle falling apart: an obstacle breaks
     crack.tracks.push_back({Voice::Tick, 0.5f, {{0, 0.1, 60}, {0.08, 0.1, 60}, {0.18, 0.1, 60}, {0.3, 0.1, 60}}});
     crack.tracks.push_back({Voice::Marimba, 0.4f, {{0, 0.3, 52}, {0.1, 0.3, 47}, {0.22, 0.4, 43}}});
-    return {menu, pre, future, now, button, snack, hit, crack};
+    // The result screen plays this over and over while the score counts up: a light
+    // wooden tick, then a little silence, ten times a second.
+    Tune count{"Count.wav", 120, 0.2, {}};
+    count.tracks.push_back({Voice::Marimba, 0.35f, {{0, 0.1, 93}}});
+    count.tracks.push_back({Voice::Tick, 0.2f, {{0, 0.04, 60}}});
+    return {menu, pre, future, now, button, snack, hit, crack, count};
 }
 
 }  // namespace

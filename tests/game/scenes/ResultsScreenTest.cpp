@@ -15,6 +15,8 @@
 #include "engine/anim/AnimationPlayer.h"
 #include "engine/core/Log.h"
 #include "engine/core/StoredSettings.h"
+#include "engine/audio/AudioResources.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/core/World.h"
 #include "engine/ui/UiButton.h"
 #include "engine/ui/UiLabel.h"
@@ -455,6 +457,24 @@ TEST_F(ResultsScreen, TheScoreCountsUpOverTwoSecondsThenTheBadgeTellsANewBest) {
         EXPECT_NEAR(shown[60], 1050, 60);
         EXPECT_EQ(find("Canvas/Card/NewBest")->activeSelf(), newBest);
     }
+}
+
+// The count ticks, as loud as the sound manager's effects, for as long as it runs.
+TEST_F(ResultsScreen, TheCountTicksAtTheEffectVolumeWhileTheScoreCountsUp) {
+    sb::audioResources(*world).setRoot(SUNBUN_CONTENT_DIR);  // the game's sounds
+    game::SoundManager::Instance->sfxVolume = 0.4f;
+    game::ResultManager* results = showResults(run(0, 50, 2100, 5, 2));
+    ASSERT_NE(results, nullptr);
+    sb::AudioSource* tick = results->sfx_Source.get();
+    ASSERT_NE(tick, nullptr);
+    ASSERT_NE(tick->clip(), nullptr);
+    EXPECT_EQ(tick->clip()->name(), "Sounds/Count");
+    EXPECT_FLOAT_EQ(tick->volume(), 0.4f);
+    EXPECT_TRUE(tick->isPlaying());
+    frames(110);  // 1.8 s of the 2 s count
+    EXPECT_TRUE(tick->isPlaying());
+    frames(20);
+    EXPECT_FALSE(tick->isPlaying());
 }
 
 TEST_F(ResultsScreen, ContinueWaitsForTheCountThenFadesToTheMenu) {
