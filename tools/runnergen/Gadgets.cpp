@@ -1,6 +1,9 @@
 // The 26 gadget pickups, keyed by their gadget names: each a small model about one
 // unit big, one unit above its origin (so it floats over the pickup spot), in its
-// own colour and shape, turning and bobbing so a child spots it on the track.
+// own colour and shape, rocking and bobbing so a child spots it on the track. The
+// models are drawn facing +z; the rocking swings them about a half turn, so their
+// face (a clock's dial, a kit's cross, a shuriken's star) stays turned to the
+// runner instead of showing its thin edge every half turn.
 #include "tools/runnergen/Gen.h"
 
 namespace runnergen {
@@ -20,6 +23,7 @@ struct Gadget {
     const char* name;  // the gadget's enumeration name, the key it is created by
     glm::vec4 colour;
     std::vector<GadgetPart> parts;
+    float yaw = 0;  // a turn of the whole model: a barrel drawn along z shows its length across the track
 };
 
 const std::string& shapeMesh(Shape s) {
@@ -38,7 +42,7 @@ const Gadget kGadgets[] = {
         {Tube, Main, {0, 0.1f, -0.4f}, {0.32f, 0.7f, 0.32f}, {90, 0, 0}},
         {Cone, Gold, {0, 0.1f, 0.55f}, {0.5f, 0.3f, 0.5f}, {-90, 0, 0}},
         {Block, Dark, {0, -0.25f, -0.25f}, {0.16f, 0.45f, 0.2f}, {-15, 0, 0}},
-        {Ball, White, {0, 0.1f, 0.3f}, {0.3f, 0.3f, 0.3f}, {0, 0, 0}}}},
+        {Ball, White, {0, 0.1f, 0.3f}, {0.3f, 0.3f, 0.3f}, {0, 0, 0}}}, 90},
     {"ClockBeam", {0.35f, 0.70f, 1.00f, 1}, {
         {Tube, Main, {0, 0, -0.08f}, {0.95f, 0.16f, 0.95f}, {90, 0, 0}},
         {Disc, White, {0, 0, 0.09f}, {0.8f, 1, 0.8f}, {-90, 0, 0}},
@@ -133,7 +137,7 @@ const Gadget kGadgets[] = {
         {Ring, Dark, {0, 0, 0.6f}, {0.42f, 1.5f, 0.42f}, {90, 0, 0}},
         {Ring, Dark, {0, 0, -0.6f}, {0.42f, 1.5f, 0.42f}, {90, 0, 0}},
         {Block, Dark, {0, 0.25f, 0}, {0.1f, 0.15f, 0.3f}, {0, 0, 0}},
-        {Block, Dark, {0, -0.3f, 0.1f}, {0.12f, 0.35f, 0.15f}, {0, 0, 0}}}},
+        {Block, Dark, {0, -0.3f, 0.1f}, {0.12f, 0.35f, 0.15f}, {0, 0, 0}}}, 90},
     {"PathSprite", {0.95f, 0.25f, 0.85f, 1}, {
         {Ball, Main, {0, 0, 0}, {0.45f, 0.5f, 0.45f}, {0, 0, 0}},
         {Ball, Glass, {-0.35f, 0.1f, -0.05f}, {0.5f, 0.7f, 0.06f}, {0, 20, 30}},
@@ -182,6 +186,7 @@ const Gadget kGadgets[] = {
 // clang-format on
 
 constexpr float kSpinSeconds = 3;
+constexpr float kRock = 40;  // degrees either side of facing the runner
 
 }  // namespace
 
@@ -195,17 +200,23 @@ void addGadgets(Output& out) {
         const std::string main = out.material(std::string("Gadgets/") + g.name, g.colour);
         Node model("Model");
         model.at({0, 1, 0});
+        Node turn("Turn");
+        turn.rot({0, g.yaw, 0});
         int i = 0;
         for (const GadgetPart& p : g.parts)
-            model.child(part("Part" + std::to_string(i++), shapeMesh(p.shape), p.trim == Main ? main : trims[p.trim],
-                             p.position, p.scale, p.rotation));
-        // Turning and bobbing, so the pickup catches the eye from far down the track.
+            (g.yaw != 0 ? turn : model)
+                .child(part("Part" + std::to_string(i++), shapeMesh(p.shape), p.trim == Main ? main : trims[p.trim],
+                            p.position, p.scale, p.rotation));
+        if (g.yaw != 0) model.child(std::move(turn));
+        // Rocking and bobbing, so the pickup catches the eye from far down the track.
         Json clip{{"name", "Spin"},
                   {"length", num(kSpinSeconds)},
                   {"loop", true},
                   {"curves", Json::array({Json{{"path", "Model"},
                                                {"property", "localEulerAngles.y"},
-                                               {"keys", Json::array({Json::array({0, 0}), Json::array({num(kSpinSeconds), 360})})}},
+                                               {"keys", Json::array({Json::array({0, 180 - kRock}),
+                                                                     Json::array({num(kSpinSeconds / 2), 180 + kRock}),
+                                                                     Json::array({num(kSpinSeconds), 180 - kRock})})}},
                                           Json{{"path", "Model"},
                                                {"property", "localPosition.y"},
                                                {"keys", Json::array({Json::array({0, 1}), Json::array({num(kSpinSeconds / 2), 1.2}),
