@@ -145,6 +145,24 @@ TEST_F(Park, HidingRemovesTheCharactersAndShowingPlacesThemAgain) {
     EXPECT_EQ(placed(), (std::vector<std::string>{"M_KORUMA", "M_MERISA", "M_BRONTO", "M_FIZZEL"}));
 }
 
+TEST_F(Park, ACharacterStillBeingMadeWhenTheParkHidesIsPlacedAndGoesAtTheNextHide) {
+    unlock({0, 1, 1, 0, 0, 0});
+    taman->diTaman = true;
+    spawner->setActive(true);  // Koruma is being made now
+    spawner->setActive(false);
+    ASSERT_TRUE(content.waitFor([&] { return taman->spawnedCharacter.size() == 1; }));
+    for (int i = 0; i < 30; ++i) world.frame(game::test::kFrame);
+    EXPECT_EQ(placed(), std::vector<std::string>{"M_KORUMA"}) << "placed after the clean-up; Merisa never started";
+    sb::Ref<sb::GameObject> koruma = taman->spawnedCharacter[0];
+    EXPECT_EQ(koruma->tag(), "interactTaman");
+    EXPECT_EQ(koruma->transform().localScale(), glm::vec3(0.8f));
+
+    spawner->setActive(true);
+    spawner->setActive(false);
+    world.frame(game::test::kFrame);
+    EXPECT_FALSE(koruma) << "the next hide removes it";
+}
+
 TEST_F(Park, AKeyThatCannotBeMadeEndsThePlacingThereKeepingThoseBefore) {
     unlock({0, 1, 1, 1, 0, 0});
     content.hub->spawnAble.erase("M_MERISA");
