@@ -505,7 +505,9 @@ int main(int argc, char** argv) {
     sb::platform::addTrackingDevices(world, cameraSource);
     sb::UiSystem::install(world);
     game::registerScenes(world, services->context);
-    if (opt.autoplay) world.addSubsystem<game::Autoplay>(world, game::AutoplaySettings{opt.runs.value_or(0), seed, &std::cout});
+    game::Autoplay* autoplay = nullptr;
+    if (opt.autoplay)
+        autoplay = &world.addSubsystem<game::Autoplay>(world, game::AutoplaySettings{opt.runs.value_or(0), seed, &std::cout, 180});
     // A window unless asked not to, or there is no display to open one on.
     bool windowed = !opt.headless;
 #ifdef SUNBUN_WINDOW
@@ -551,7 +553,8 @@ int main(int argc, char** argv) {
         w.maxSeconds = opt.seconds;
         if (opt.frameTimeGiven) w.fixedFrameTime = opt.frameTime;
         if (opt.frames) w.maxSeconds = static_cast<double>(*opt.frames) * opt.frameTime;
-        return sb::desktop::runWindowed(world, w);
+        const int code = sb::desktop::runWindowed(world, w);
+        return autoplay && autoplay->failed() ? 1 : code;
     }
 #endif
     sb::LoopOptions loop;
@@ -563,5 +566,5 @@ int main(int argc, char** argv) {
     if (!opt.frames && !opt.seconds && !opt.realtime && !opt.autoplay) loop.paced = true;
     sb::LoopStats stats = sb::runHeadless(world, loop);
     sb::Log::info("sunbun: ran " + std::to_string(stats.frames) + " frames");
-    return 0;
+    return autoplay && autoplay->failed() ? 1 : 0;
 }

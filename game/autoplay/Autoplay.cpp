@@ -25,6 +25,12 @@
 
 namespace game {
 
+namespace {
+double wallSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+}  // namespace
+
 // The server's area answer, as the result screen logs what it does with it: already
 // open (2), not earned (0), or neither before the day's update (1: opened).
 class Autoplay::AnswerSink final : public sb::LogSink {
@@ -81,6 +87,7 @@ PlayerSelectionDetail chooseLoadout(const PlayerData& player, PilotDice& dice) {
 
 Autoplay::Autoplay(sb::World& world, AutoplaySettings settings)
     : m_world(world), m_settings(settings), m_dice(settings.seed) {
+    m_sceneSince = wallSeconds();
     m_listener = world.addSceneLoadedListener([this](sb::Scene& s) { sceneLoaded(s); });
     m_answers = static_cast<AnswerSink*>(sb::Log::addSink(std::make_unique<AnswerSink>()));
 }
@@ -95,6 +102,7 @@ void Autoplay::sceneLoaded(sb::Scene& scene) {
     const uint64_t pilotSeed = m_dice.next();
     if (m_inRun && m_resultSeen && name != kResultsSceneName) finishRun();
     m_sceneName = name;
+    m_sceneSince = wallSeconds();
     m_pilot.reset();
     if (name == "Boot") {
         m_pilot = std::make_unique<BootPilot>(pilotSeed);
@@ -161,8 +169,18 @@ void Autoplay::finishRun() {
 }
 
 void Autoplay::pump() {
+    if (m_quitting) return;
     if (m_inRun && m_sceneName == kRunSceneName) watchRun();
-    if (m_pilot && !m_quitting) {
+    else if (wallSeconds() - m_sceneSince > m_settings.stuckSeconds) {
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%g", m_settings.stuckSeconds);
+        sb::Log::error("autoplay: nothing moved on in the scene \"" + m_sceneName + "\" for " + seconds +
+                       " s; giving up (is the server there?)");
+        m_failed = m_quitting = true;
+        m_world.requestQuit();
+        return;
+    }
+    if (m_pilot) {
         m_pilot->step(m_world, m_input);
         m_feeder.add(m_input.events());
         m_input.clear();

@@ -14,7 +14,9 @@
 // runs (0: no limit) it asks the World to quit once the menu is back.
 //
 // Headless frames run flat out; while a request to the servers is in flight it sleeps
-// a moment each frame, so waiting on the network does not spin a core.
+// a moment each frame, so waiting on the network does not spin a core. A scene other
+// than the run that holds it for `stuckSeconds` of wall time (a server that never
+// answers, a panel it cannot get past) ends the session as failed.
 
 #include <cstdint>
 #include <iosfwd>
@@ -41,6 +43,7 @@ struct AutoplaySettings {
     int runs = 0;            // runs to play before quitting; 0: no limit
     uint64_t seed = 1;       // the pilots' and the loadouts' dice
     std::ostream* out = nullptr;  // where the run lines go; null: nowhere
+    double stuckSeconds = 180;    // wall seconds a scene other than the run may hold it
 };
 
 // One finished run as the autoplay saw it.
@@ -72,6 +75,7 @@ public:
     void pump() override;
 
     const std::vector<AutoplayRun>& finishedRuns() const { return m_finished; }
+    bool failed() const { return m_failed; }  // it gave up (logged); the World was asked to quit
 
 private:
     class AnswerSink;
@@ -97,6 +101,8 @@ private:
     float m_lastHealth = -1;     // -1: not known yet
     std::vector<AutoplayRun> m_finished;
     bool m_quitting = false;
+    bool m_failed = false;
+    double m_sceneSince = 0;  // wall seconds (steady clock) when the scene loaded
 };
 
 }  // namespace game

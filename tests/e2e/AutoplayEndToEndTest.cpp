@@ -60,6 +60,7 @@ protected:
         harness = std::make_unique<ServerHarness>(server::test::Backend::Sqlite, &serveContent);
         ASSERT_TRUE(harness->started());
         root = server::test::makeTempDir("sunbun-e2e");
+        port = harness->port();
     }
 
     void TearDown() override {
@@ -76,7 +77,7 @@ protected:
         world = std::make_unique<sb::World>();
         world->random().seed(7);
         world->setSettings(std::make_unique<sb::StoredSettings>(root / "settings.json"));
-        const std::string url = "http://127.0.0.1:" + std::to_string(harness->port());
+        const std::string url = "http://127.0.0.1:" + std::to_string(port);
         auto& web = world->addSubsystem<sb::WebClient>();
         world->addSubsystem<sb::ContentSystem>(*world, web, sb::ContentSettings{url + "/content", root / "content"});
         world->addSubsystem<sb::platform::DesktopSignIn>(web, sb::platform::DesktopSignInSettings{url, email, kPassword});
@@ -124,6 +125,7 @@ protected:
     }
 
     std::unique_ptr<ServerHarness> harness;
+    int port = 0;  // the server's, kept when a test stops it
     fs::path root;
     std::unique_ptr<sb::World> world;
 };
@@ -175,6 +177,25 @@ TEST_F(GameOnServer, AutoplayRegistersPlaysARunAndTheServerKeepsItsSaveAndDay) {
     EXPECT_EQ(progress->distanceOneRun, recorded(distance));
     EXPECT_EQ(progress->sunbunCollectedOneRun, (std::vector<int32_t>{run.snacks, run.golden}));
     EXPECT_EQ(progress->totalPlayedArena, (std::vector<int32_t>{1, 0, 0}));
+}
+
+// With no server to talk to the boot never ends: the autoplay gives up, says so and
+// asks the program to quit, rather than spinning for ever.
+TEST_F(GameOnServer, AutoplayGivesUpWhenTheBootCannotGetThrough) {
+    harness.reset();  // nobody answers on its port now
+    sb::LogCapture log;
+    game::Autoplay* autoplay = nullptr;
+    game::AutoplaySettings settings{1, 5, nullptr, 0.5};
+    start("nobody@example.com", [&] { autoplay = &world->addSubsystem<game::Autoplay>(*world, settings); });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!world->quitRequested() && std::chrono::steady_clock::now() < until) {
+        world->frame(kFrame);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(world->quitRequested());
+    EXPECT_TRUE(autoplay->failed());
+    EXPECT_TRUE(log.contains("autoplay: nothing moved on in the scene \"Boot\" for 0.5 s; giving up (is the server there?)"));
+    EXPECT_TRUE(autoplay->finishedRuns().empty());
 }
 
 // The pilot's looking changes nothing: the scene's state is the same before and after
