@@ -13,9 +13,10 @@ ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
 if [[ ${SUNBUN_SKIP_SANITIZE:-0} != 1 ]]; then
   echo "== build (AddressSanitizer + UndefinedBehaviorSanitizer) =="
   # The libraries' tests, the server's and the fuzz replays; the game program, the
-  # window, the whole scenes and the generated content are tested by the normal build.
-  skip="apps/sunbun;platform/desktop;game/scenes;tools/runnergen"
-  skip+=";tests/apps;tests/platform;tests/game/scenes;tests/content"
+  # window, the whole scenes, the generated content and the printed cards (drawn and
+  # indexed by the build) are tested by the normal build.
+  skip="apps/sunbun;platform/desktop;game/scenes;tools/runnergen;tools/cards"
+  skip+=";tests/apps;tests/platform;tests/game/scenes;tests/content;tests/tools/cards"
   BUILD_DIR="$root/build-asan" SUNBUN_SANITIZE=1 BUILD_TYPE=Debug \
     CMAKE_ARGS="-DSUNBUN_BENCH=OFF -DSUNBUN_SKIP_TREES=$skip" "$root/scripts/build.sh"
   echo "== tests (sanitizers) =="
