@@ -243,18 +243,23 @@ void MainMenuManager::hideAllPanels() {
     gameObject().sendMessage("moveChartoSPot");
 }
 
-sb::Routine MainMenuManager::FadeChange(int panel) {
-    if (onchangeAnimation) co_return;
+double MainMenuManager::coverScreen(bool fadeMusicOut) {
     onchangeAnimation = true;
     if (animationFade) animationFade->gameObject().setActive(true);
-    if (panel == 77 && SoundManager::Instance) SoundManager::Instance->FadeoutBGM();
+    if (fadeMusicOut && SoundManager::Instance) SoundManager::Instance->FadeoutBGM();
     if (firstTime) {
         if (animationFade) animationFade->play("FadeIn");
-        co_await sb::waitSeconds(kCoverSeconds);
-    } else {
-        firstTime = true;
-        if (animationFade) animationFade->play("Fadeout");
+        return kCoverSeconds;
     }
+    // The scene's first fade only clears the screen: there is nothing to cover yet.
+    firstTime = true;
+    if (animationFade) animationFade->play("Fadeout");
+    return 0;
+}
+
+sb::Routine MainMenuManager::FadeChange(int panel) {
+    if (onchangeAnimation) co_return;
+    if (const double cover = coverScreen(panel == 77); cover > 0) co_await sb::waitSeconds(cover);
 
     auto& bus = ReNotificationCenter::instance();
     if (panel != 66) {
@@ -519,15 +524,7 @@ void MainMenuManager::ChangeSceneMarkerWithId(int kind) {
 
 sb::Routine MainMenuManager::MoveScene() {
     if (onchangeAnimation) co_return;
-    onchangeAnimation = true;
-    if (animationFade) animationFade->gameObject().setActive(true);
-    if (firstTime) {
-        if (animationFade) animationFade->play("FadeIn");
-        co_await sb::waitSeconds(kCoverSeconds);
-    } else {
-        firstTime = true;
-        if (animationFade) animationFade->play("Fadeout");
-    }
+    if (const double cover = coverScreen(false); cover > 0) co_await sb::waitSeconds(cover);
     (void)world().loadScene(3);
 }
 

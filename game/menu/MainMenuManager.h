@@ -200,6 +200,9 @@ public:
 private:
     bool japanVersion() const;
     void startFade(int panel);
+    // The first steps of a fade or scene move: marks it running, shows the fade and
+    // plays its first clip; returns the seconds to wait while it covers the screen.
+    double coverScreen(bool fadeMusicOut);
     void hideAllPanels();
     void showPanel(PanelMainMenu panel);
     void storeSelection(std::string_view key);
