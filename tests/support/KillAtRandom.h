@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <thread>
 
@@ -24,6 +25,14 @@ struct KilledWriter {
     std::int64_t started = 0;   // the last version whose write began (== finished when none was under way)
     bool killed = false;        // false: the child ended by itself (its writer failed or it could not start)
 };
+
+// The number of kills a test makes: the environment variable `variable` when it holds
+// a positive number, else `fallback`.
+inline int killCount(const char* variable, int fallback) {
+    const char* text = std::getenv(variable);
+    const int n = text ? std::atoi(text) : 0;
+    return n > 0 ? n : fallback;
+}
 
 // Forks; the child calls write(v) for v = from + 1, from + 2, ... and reports each
 // start and end through a pipe; a write that returns false ends the child. The parent

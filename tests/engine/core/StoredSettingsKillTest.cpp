@@ -37,12 +37,6 @@ std::string versionText(std::int64_t v) {
     return text + ":end" + std::to_string(v);
 }
 
-int killCount() {
-    const char* text = std::getenv("SUNBUN_SETTINGS_KILLS");
-    const int n = text ? std::atoi(text) : 0;
-    return n > 0 ? n : 200;
-}
-
 TEST(StoredSettingsKillTest, AKilledWriterLeavesTheOldOrTheNewValueWhole) {
     std::string tmpl = (fs::temp_directory_path() / "sb-settings-kill-XXXXXX").string();
     ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
@@ -72,7 +66,7 @@ TEST(StoredSettingsKillTest, AKilledWriterLeavesTheOldOrTheNewValueWhole) {
         return childSettings->lastSaveResult().ok();
     };
 
-    const int kills = killCount();
+    const int kills = test::killCount("SUNBUN_SETTINGS_KILLS", 200);
     std::int64_t held = 0;  // the version the file holds (0: the key is absent)
     int duringWrite = 0, newValueKept = 0, neverStarted = 0;
     for (int k = 0; k < kills; ++k) {

@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <random>
@@ -37,12 +36,6 @@ PlayerData version(std::int64_t v) {
 
 std::int64_t versionOf(const PlayerData& p) { return (*p.UserCharacter)[0].TotalScanned; }
 
-int killCount() {
-    const char* text = std::getenv("SUNBUN_SAVE_KILLS");
-    const int n = text ? std::atoi(text) : 0;
-    return n > 0 ? n : 200;
-}
-
 TEST(SaveManagerKillTest, AKilledSaveLeavesTheOldOrTheNewRecordWhole) {
     std::string tmpl = (fs::temp_directory_path() / "sunbun-save-kill-XXXXXX").string();
     ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
@@ -60,7 +53,7 @@ TEST(SaveManagerKillTest, AKilledSaveLeavesTheOldOrTheNewRecordWhole) {
     std::uniform_int_distribution<std::int64_t> delay(0, std::max<std::int64_t>(perSave.count() * 3, 2000));
     const auto write = [&](std::int64_t v) { return saves.SaveData(version(v)).result().ok(); };
 
-    const int kills = killCount();
+    const int kills = sb::test::killCount("SUNBUN_SAVE_KILLS", 200);
     std::int64_t held = 0;  // the version the file holds (0: no file yet)
     int duringSave = 0, newRecordKept = 0, beforeTheFirst = 0;
     for (int k = 0; k < kills; ++k) {
