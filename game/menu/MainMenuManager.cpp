@@ -195,7 +195,7 @@ void MainMenuManager::setMaterial(sb::UiSprite& sprite, const std::string& mater
         sprite.color = colour;
     } else {
         const float light = glm::dot(glm::vec3(colour), glm::vec3(0.30f, 0.59f, 0.11f));
-        sprite.color = glm::vec4(glm::vec3(0.50f + 0.25f * light), colour.a);
+        sprite.color = glm::vec4(glm::vec3(0.40f + 0.15f * light), colour.a);
     }
 }
 
