@@ -28,34 +28,13 @@ if [[ ! -f "$play/server/account.done" ]]; then
   touch "$play/server/account.done"
 fi
 
-# A free port: one that nothing answers on.
-while :; do
-  port=$((20000 + RANDOM % 30000))
-  (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null || break
-done
-"$bin/apps/sunbun-server/sunbun-server" serve --listen "127.0.0.1:$port" --data "$play/server" \
-  --content "$play/content" --api-key-file "$play/secrets/api.key" --log-file "$play/server.log" &
-server_pid=$!
-trap 'kill "$server_pid" 2>/dev/null; wait "$server_pid" 2>/dev/null || true' EXIT
-for _ in $(seq 100); do
-  (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
-  sleep 0.1
-done
-
-url="http://127.0.0.1:$port"
-cat >"$play/config.json" <<JSON
-{
-  "persistentDir": "$play/persistent",
-  "apiUrl": "$url/koruma/API/",
-  "apiKeyFile": "$play/secrets/api.key",
-  "appVersion": "1.0.0",
-  "contentUrl": "$url/content",
-  "timeUrl": "$url",
-  "identityUrl": "$url",
-  "account": "$account",
-  "passwordFile": "$play/secrets/password"
-}
-JSON
+source "$root/scripts/local-server.sh"
+server_pid=
+trap '[[ -n $server_pid ]] && kill "$server_pid" 2>/dev/null; wait 2>/dev/null || true' EXIT
+local_server_start "$bin/apps/sunbun-server/sunbun-server" "$play/server" "$play/content" \
+  "$play/secrets/api.key" "$play/server.log"
+server_pid=$local_server_pid
+local_server_config "$play/config.json" "$play/persistent" "$play/secrets/api.key" "$account" "$play/secrets/password"
 
 args=(--config "$play/config.json" --log "$play/sunbun.log")
 if [[ -z "${DISPLAY:-}" ]]; then

@@ -26,29 +26,16 @@ for k in $(seq "$seeds"); do
   "$build/apps/sunbun-server/sunbun-server" account add "seed$k@sunbun.local" --data "$work/server" \
     <"$work/password" >/dev/null
 done
-while :; do
-  port=$((20000 + RANDOM % 30000))
-  (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null || break
-done
+source "$root/scripts/local-server.sh"
 # Every seed signs in once within a minute: the sign-in limits stay out of the way.
-"$build/apps/sunbun-server/sunbun-server" serve --listen "127.0.0.1:$port" --data "$work/server" \
-  --content "$work/content" --api-key-file "$work/api.key" --log-file "$work/server.log" \
-  --attempts-per-account 1000 --attempts-per-address 100000 &
-server_pid=$!
-for _ in $(seq 100); do
-  (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
-  sleep 0.1
-done
+local_server_start "$build/apps/sunbun-server/sunbun-server" "$work/server" "$work/content" "$work/api.key" \
+  "$work/server.log" --attempts-per-account 1000 --attempts-per-address 100000
+server_pid=$local_server_pid
 
-url="http://127.0.0.1:$port"
 lines=()
 for k in $(seq "$seeds"); do
   mkdir -p "$work/p$k"
-  cat >"$work/p$k/config.json" <<JSON
-{"persistentDir": "$work/p$k", "apiUrl": "$url/koruma/API/", "apiKeyFile": "$work/api.key",
- "appVersion": "1.0.0", "contentUrl": "$url/content", "timeUrl": "$url", "identityUrl": "$url",
- "account": "seed$k@sunbun.local", "passwordFile": "$work/password"}
-JSON
+  local_server_config "$work/p$k/config.json" "$work/p$k" "$work/api.key" "seed$k@sunbun.local" "$work/password"
   line=$("$build/apps/sunbun/sunbun" --headless --autoplay --runs 1 --seed "$k" --config "$work/p$k/config.json" \
            --log "$work/p$k/sunbun.log" 2>/dev/null | grep '^autoplay run=' || true)
   [[ -n $line ]] || { echo "seed $k: no autoplay line (log: $work/p$k/sunbun.log)" >&2; exit 1; }

@@ -17,23 +17,10 @@ openssl rand -hex 96 | tr -d '\n' >"$work/api.key"
 printf 'autoplay-password' >"$work/password"
 umask 022
 "$server" account add "player@sunbun.local" --data "$work/server" <"$work/password" >/dev/null
-while :; do
-  port=$((20000 + RANDOM % 30000))
-  (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null || break
-done
-"$server" serve --listen "127.0.0.1:$port" --data "$work/server" --content "$work/content" \
-  --api-key-file "$work/api.key" --log-file "$work/server.log" &
-server_pid=$!
-for _ in $(seq 100); do
-  (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
-  sleep 0.1
-done
-url="http://127.0.0.1:$port"
-cat >"$work/config.json" <<JSON
-{"persistentDir": "$work/persistent", "apiUrl": "$url/koruma/API/", "apiKeyFile": "$work/api.key",
- "appVersion": "1.0.0", "contentUrl": "$url/content", "timeUrl": "$url", "identityUrl": "$url",
- "account": "player@sunbun.local", "passwordFile": "$work/password"}
-JSON
+source "$(dirname "$0")/../../scripts/local-server.sh"
+local_server_start "$server" "$work/server" "$work/content" "$work/api.key" "$work/server.log"
+server_pid=$local_server_pid
+local_server_config "$work/config.json" "$work/persistent" "$work/api.key" "player@sunbun.local" "$work/password"
 
 set +e
 timeout 300 "$sunbun" --headless --autoplay --runs "$runs" --seed "$seed" --config "$work/config.json" \
