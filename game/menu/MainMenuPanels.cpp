@@ -76,6 +76,14 @@ UiNode textButton(const UiNode& parent, std::string name, std::string text, glm:
     return b;
 }
 
+// The buttons of a row speak with one voice: every text at the size of the smallest.
+void sameTextSize(const UiNode& row) {
+    int size = 1000;
+    const auto labels = row.object()->getComponentsInChildren<sb::UiLabel>(true);
+    for (auto* l : labels) size = std::min(size, l->fontSize);
+    for (auto* l : labels) l->fontSize = size;
+}
+
 // A padlock drawn from rounded boxes: the shackle's arch and the body below it.
 void padlock(const UiNode& parent, float size) {
     UiNode lock = parent.box("Padlock", {size, size}, glm::vec4(0), {});
@@ -307,13 +315,19 @@ void gameTitle(const UiNode& home) {
     fitted(home.label("Title", "SUNBUN", UiText::Title, {UiAnchor::Top, {0, 30}}, 900).colour(kGold), 120);
 }
 
+// The one thing to press on the home screen.
+void bigPlayButton(const UiNode& home, sb::GameObject& menu) {
+    UiNode play = textButton(home, "Play", "PLAY", {440, 150}, {UiAnchor::Center, {0, 60}}, UiTone::Primary);
+    fitLabel(*play.object()->find("Label")->getComponent<sb::UiLabel>(), 80);
+    play.onClick(menu, "ChangePanelMainMenu", 1);
+}
+
 void homeScreens(const UiNode& overlay, sb::GameObject& menu, MainMenuManager& m) {
     // The flat home screen.
     UiNode home = overlay.box("Home", {1280, 720}, glm::vec4(0), {});
     noTouch(home);
     gameTitle(home);
-    textButton(home, "Play", "PLAY", {420, 140}, {UiAnchor::Center, {0, 60}}, UiTone::Primary)
-        .onClick(menu, "ChangePanelMainMenu", 1);
+    bigPlayButton(home, menu);
     UiNode row = home.row("Choices", {UiAnchor::Bottom, {0, 150}}, 20);
     struct Entry {
         const char* name;
@@ -324,6 +338,7 @@ void homeScreens(const UiNode& overlay, sb::GameObject& menu, MainMenuManager& m
                                  {"Scores", "SCORES", 7}, {"Settings", "SETTINGS", 4}};
     for (const Entry& e : homeButtons)
         textButton(row, e.name, e.text, {210, 96}, {}, UiTone::Secondary).onClick(menu, "ChangePanelMainMenu", e.panel);
+    sameTextSize(row);
     textButton(home, "Scan", "SCAN CARDS", {300, 96}, {UiAnchor::Bottom, {0, 30}}, UiTone::Positive)
         .onClick(menu, "ChangeSceneMarkerWithId", static_cast<int>(CardType::Karakter));
     home.hide();
@@ -333,14 +348,14 @@ void homeScreens(const UiNode& overlay, sb::GameObject& menu, MainMenuManager& m
     UiNode velmo = overlay.box("Velmo", {1280, 720}, glm::vec4(0), {});
     noTouch(velmo);
     gameTitle(velmo);
-    textButton(velmo, "Play", "PLAY", {420, 140}, {UiAnchor::Center, {0, 60}}, UiTone::Primary)
-        .onClick(menu, "ChangePanelMainMenu", 1);
-    UiNode places = velmo.row("Places", {UiAnchor::Bottom, {0, 150}}, 20);
+    bigPlayButton(velmo, menu);
+    UiNode places = velmo.row("Places", {UiAnchor::Bottom, {0, 150}}, 12);
     const Entry velmoButtons[] = {{"Room", "MY ROOM", 66}, {"Park", "PARK", 99},      {"Cards", "CARDS", 5},
                                   {"Missions", "MISSIONS", 8}, {"Scores", "SCORES", 7}, {"Settings", "SETTINGS", 4}};
     for (const Entry& e : velmoButtons)
-        textButton(places, e.name, e.text, {190, 96}, {}, e.panel == 66 || e.panel == 99 ? UiTone::Positive : UiTone::Secondary)
+        textButton(places, e.name, e.text, {198, 100}, {}, e.panel == 66 || e.panel == 99 ? UiTone::Positive : UiTone::Secondary)
             .onClick(menu, "ChangePanelMainMenu", e.panel);
+    sameTextSize(places);
     textButton(velmo, "Scan", "SCAN CARDS", {300, 96}, {UiAnchor::Bottom, {0, 30}}, UiTone::Positive)
         .onClick(menu, "ChangeSceneMarkerWithId", static_cast<int>(CardType::Karakter));
     velmo.hide();
