@@ -245,6 +245,25 @@ TEST_F(GadgetTest, AGadgetTakenWhileAnotherActsKeepsBothUntilItsOwnEnd) {
     EXPECT_NEAR(move->transform().localScale().x, 1, 1e-3);
 }
 
+TEST_F(GadgetTest, TheCharacterGlowsWhileAGadgetActsWithOneGlowMadeOnce) {
+    pick(T::WarpGate);
+    ASSERT_TRUE(content->waitFor([&] { return static_cast<bool>(move->gadgetGlow); }));
+    sb::GameObject* glow = move->gadgetGlow.get();
+    EXPECT_TRUE(glow->activeSelf());
+    EXPECT_EQ(glow->parent(), &move->gameObject());
+    ASSERT_GT(runUntilNone(), 0);
+    EXPECT_FALSE(glow->activeSelf());
+
+    pick(T::TwinDrop);
+    EXPECT_TRUE(glow->activeSelf());
+    EXPECT_EQ(move->gadgetGlow.get(), glow);
+    frames(30);
+    int glows = 0;
+    for (size_t i = 0; i < move->gameObject().childCount(); ++i)
+        glows += move->gameObject().child(i)->name().find(PlayerMove::kGadgetGlow) != std::string::npos;
+    EXPECT_EQ(glows, 1) << "a later gadget shows the same glow again";
+}
+
 // --- the three-gadget offer ---
 
 TEST_F(GadgetTest, TheOfferHoldsThreeDifferentGadgetsNeitherTitanBotNorTheLoadouts) {
