@@ -57,7 +57,8 @@ Result<void> OpenCvCamera::open() {
     std::error_code ec;
     if (isWebcamIndex(m_source)) {
         reader->webcam = true;
-        if (!reader->capture.open(webcamIndex(m_source)))
+        // No video device: say so without asking every capture backend to look for one.
+        if (!sourcePresent(m_source) || !reader->capture.open(webcamIndex(m_source)))
             return makeError("camera " + (m_source.empty() ? std::string("0") : m_source) +
                              " cannot be opened; connect a camera, allow its use, or give a video file or a folder of "
                              "pictures with --camera PATH");

@@ -19,6 +19,7 @@ public:
     Reader(std::span<const std::uint8_t> bytes) : m_bytes(bytes) {}
 
     bool take(void* out, std::size_t n) {
+        if (n == 0) return true;  // an empty field may have no buffer to copy into
         if (m_bytes.size() - m_at < n) return false;
         std::memcpy(out, m_bytes.data() + m_at, n);
         m_at += n;

@@ -13,7 +13,16 @@ namespace {
 
 float uniform(std::mt19937& rng, float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); }
 int uniformInt(std::mt19937& rng, int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng); }
-cv::Scalar colour(std::mt19937& rng) { return cv::Scalar(uniformInt(rng, 0, 255), uniformInt(rng, 0, 255), uniformInt(rng, 0, 255)); }
+// Draws in statement order: the order of a call's arguments is the compiler's choice,
+// and every build must make the same pictures.
+cv::Scalar colour(std::mt19937& rng, int low = 0, int high = 255) {
+    const int b = uniformInt(rng, low, high), g = uniformInt(rng, low, high), r = uniformInt(rng, low, high);
+    return cv::Scalar(b, g, r);
+}
+cv::Point pointIn(std::mt19937& rng, int x0, int x1, int y0, int y1) {
+    const int x = uniformInt(rng, x0, x1), y = uniformInt(rng, y0, y1);
+    return {x, y};
+}
 
 // Random shapes, strokes and letters over `area` of `image`: the cards' art and, in
 // other colours, the clutter around them.
@@ -21,25 +30,39 @@ void scribble(cv::Mat& image, cv::Rect area, int shapes, std::mt19937& rng) {
     cv::Mat view = image(area);
     const int w = area.width, h = area.height;
     for (int i = 0; i < shapes; ++i) {
-        const cv::Point c(uniformInt(rng, 0, w - 1), uniformInt(rng, 0, h - 1));
+        const cv::Point c = pointIn(rng, 0, w - 1, 0, h - 1);
         const int r = uniformInt(rng, std::max(3, w / 40), std::max(6, w / 6));
-        switch (uniformInt(rng, 0, 5)) {
-            case 0: cv::circle(view, c, r, colour(rng), uniformInt(rng, 0, 1) ? -1 : uniformInt(rng, 1, 5), cv::LINE_AA); break;
-            case 1: cv::rectangle(view, cv::Rect(c.x - r, c.y - r / 2, 2 * r, r), colour(rng), uniformInt(rng, 0, 1) ? -1 : 3); break;
-            case 2: {
-                std::vector<cv::Point> poly;
-                for (int k = 0, n = uniformInt(rng, 3, 6); k < n; ++k)
-                    poly.emplace_back(c.x + uniformInt(rng, -r, r), c.y + uniformInt(rng, -r, r));
-                cv::fillConvexPoly(view, poly, colour(rng), cv::LINE_AA);
+        const int kind = uniformInt(rng, 0, 5);
+        const cv::Scalar ink = colour(rng);
+        switch (kind) {
+            case 0: {
+                const int thickness = uniformInt(rng, 0, 1) ? -1 : uniformInt(rng, 1, 5);
+                cv::circle(view, c, r, ink, thickness, cv::LINE_AA);
                 break;
             }
-            case 3: cv::line(view, c, c + cv::Point(uniformInt(rng, -2 * r, 2 * r), uniformInt(rng, -2 * r, 2 * r)), colour(rng), uniformInt(rng, 1, 6), cv::LINE_AA); break;
-            case 4: cv::ellipse(view, c, cv::Size(r, r / 2 + 1), uniform(rng, 0, 180), 0, 360, colour(rng), -1, cv::LINE_AA); break;
+            case 1: {
+                const int thickness = uniformInt(rng, 0, 1) ? -1 : 3;
+                cv::rectangle(view, cv::Rect(c.x - r, c.y - r / 2, 2 * r, r), ink, thickness);
+                break;
+            }
+            case 2: {
+                std::vector<cv::Point> poly;
+                for (int k = 0, n = uniformInt(rng, 3, 6); k < n; ++k) poly.push_back(c + pointIn(rng, -r, r, -r, r));
+                cv::fillConvexPoly(view, poly, ink, cv::LINE_AA);
+                break;
+            }
+            case 3: {
+                const cv::Point to = c + pointIn(rng, -2 * r, 2 * r, -2 * r, 2 * r);
+                cv::line(view, c, to, ink, uniformInt(rng, 1, 6), cv::LINE_AA);
+                break;
+            }
+            case 4: cv::ellipse(view, c, cv::Size(r, r / 2 + 1), uniform(rng, 0, 180), 0, 360, ink, -1, cv::LINE_AA); break;
             default: {
                 std::string word;
                 for (int k = 0, n = uniformInt(rng, 1, 4); k < n; ++k) word += char('A' + uniformInt(rng, 0, 25));
-                cv::putText(view, word, c, uniformInt(rng, 0, 7), uniform(rng, 0.5f, 2.0f) * w / 400.0, colour(rng),
-                            uniformInt(rng, 1, 4), cv::LINE_AA);
+                const int font = uniformInt(rng, 0, 7);
+                const double size = uniform(rng, 0.5f, 2.0f) * w / 400.0;
+                cv::putText(view, word, c, font, size, ink, uniformInt(rng, 1, 4), cv::LINE_AA);
             }
         }
     }
@@ -54,7 +77,8 @@ cv::Mat makeCardPicture(int number) {
     cv::Mat card(kCardHeight, kCardWidth, CV_8UC3, cv::Scalar(70, 40, 20));  // the printed frame, shared
     const cv::Rect art(22, 96, kCardWidth - 44, kCardHeight - 96 - 70);
     cv::Mat artView = card(art);
-    const cv::Scalar top = colour(rng), bottom = colour(rng);
+    const cv::Scalar top = colour(rng);
+    const cv::Scalar bottom = colour(rng);
     for (int y = 0; y < art.height; ++y) {
         const double t = double(y) / art.height;
         cv::line(artView, {0, y}, {art.width - 1, y}, top * (1 - t) + bottom * t);
@@ -180,9 +204,8 @@ TestFrame renderFrame(const cv::Mat& picture, int number, const SceneParams& p, 
             const double minor = std::sqrt(2 * a / (CV_PI * 2.5)), major = 2.5 * minor;
             const cv::Point2f dir = mid - at;
             const double angle = std::atan2(dir.y, dir.x) * 180 / CV_PI;
-            cv::ellipse(out.image, at, cv::Size(int(major), int(minor)), angle, 0, 360,
-                        cv::Scalar(uniformInt(rng, 90, 150), uniformInt(rng, 130, 180), uniformInt(rng, 190, 240)), -1,
-                        cv::LINE_AA);
+            const int b = uniformInt(rng, 90, 150), g = uniformInt(rng, 130, 180), r = uniformInt(rng, 190, 240);
+            cv::ellipse(out.image, at, cv::Size(int(major), int(minor)), angle, 0, 360, cv::Scalar(b, g, r), -1, cv::LINE_AA);
         }
     }
     // Light, then the lens and the sensor.
