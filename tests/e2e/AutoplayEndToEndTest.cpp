@@ -90,10 +90,11 @@ protected:
         ASSERT_TRUE(world->loadSceneNow(0));
     }
 
-    // The run shortcut of `sunbun --start-run`, for a player registered on the server.
-    void startRun() {
+    // The run shortcut of `sunbun --start-run`, for a player registered on the server;
+    // `edit` changes the player's record once the boot has it, before the run wakes.
+    void startRun(const std::function<void(game::PlayerData&)>& edit = {}, const char* gadgets = "") {
         harness->registerUser("Runner");
-        auto loadout = game::startRunLoadout("0", "0", "");
+        auto loadout = game::startRunLoadout("0", "0", gadgets);
         ASSERT_TRUE(loadout);
         start("Runner@example.com", [&] {
             world->settings().setString(game::SettingsKeys::GameStartData, game::toJson(*loadout));
@@ -101,6 +102,9 @@ protected:
             world->settings().setInt(game::SettingsKeys::TutorialOpen, 1);
         });
         ASSERT_TRUE(runUntil([&] {
+            auto* hub = game::_Assetbundle::Instance.get();
+            if (edit && hub && hub->playerData.UserTools && world->activeScene().name() != game::kRunSceneName)
+                edit(hub->playerData);
             auto* gm = game::NewGameManager::instance.get();
             return gm && gm->currentState == MainGameState::GameStart && gm->player;
         }, 90));
@@ -115,6 +119,19 @@ protected:
             std::this_thread::sleep_for(std::chrono::microseconds(100));
         }
         return true;
+    }
+
+    // Frames with `pilot` playing, until `done` holds; false after `seconds` of game time.
+    bool pilotUntil(game::RunnerPilot& pilot, const std::function<bool()>& done, double seconds) {
+        game::InputFeeder feeder;
+        game::PilotInput input;
+        return runUntil([&] {
+            pilot.step(*world, input);
+            feeder.add(input.events());
+            input.clear();
+            feeder.deliver(*world);
+            return done();
+        }, seconds);
     }
 
     game::PlayerMove& player() { return *game::NewGameManager::instance->player; }
@@ -221,6 +238,37 @@ TEST_F(GameOnServer, TheRunPilotActsOnlyThroughInput) {
     }
     EXPECT_GT(tilts, 10);
     EXPECT_GT(rightmost - leftmost, 2.0f);  // it steered across lanes
+}
+
+// A player who can fly: the fly button shows, and once it has cooled down the pilot
+// presses it and the character takes off.
+TEST_F(GameOnServer, TheRunPilotFliesOnceTheFlyButtonHasCooledDown) {
+    startRun([](game::PlayerData& p) {
+        (*p.UserTools)[size_t(game::ListToolsEnum::HeliCap) - 1].Unlocked = true;
+        for (auto& c : *p.UserCharacter) c.HealthPoint = 1e6f;  // the test is not about dodging
+    });
+    game::RunnerPilot pilot(4);
+    EXPECT_TRUE(pilotUntil(pilot, [] { return game::NewGameManager::instance->currentState == MainGameState::FlyMode; },
+                           40));
+    EXPECT_TRUE(game::NewGameManager::instance->onFlyMode);
+}
+
+// With the gadget that offers three others in the loadout, the pilot steers into its
+// pickups, and when the offer opens it taps one of the three and the run goes on.
+TEST_F(GameOnServer, TheRunPilotPicksUpGadgetsAndChoosesOnTheOffer) {
+    startRun([](game::PlayerData& p) {
+        (*p.UserTools)[size_t(game::ListToolsEnum::TitanBot) - 1].Unlocked = true;
+        for (auto& c : *p.UserCharacter) c.HealthPoint = 1e6f;
+    }, "23");
+    game::RunnerPilot pilot(6);
+    ASSERT_TRUE(pilotUntil(pilot, [&] { return world->find("Hud/ChoicePanel") != nullptr; }, 120))
+        << "no offer within two minutes of running";
+    EXPECT_TRUE(pilotUntil(pilot, [&] {
+        return world->find("Hud/ChoicePanel") == nullptr &&
+               game::NewGameManager::instance->currentState == MainGameState::GameStart;
+    }, 10)) << "the offer was not answered";
+    EXPECT_TRUE(pilotUntil(pilot, [] { return game::NewGameManager::instance->usedGadget >= 1; }, 2))
+        << "the chosen gadget never started";
 }
 
 TEST_F(GameOnServer, AnUpwardSwipeMakesTheCharacterJump) {
