@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/ui/UiSystem.h"
 #include "game/core/ReMessageCenter.h"
 #include "game/core/ReNotificationCenter.h"
 #include "game/menu/MainMenuManager.h"
@@ -62,6 +63,10 @@ void RoomManager::askPanel(int panel) {
 void RoomManager::tapAt(glm::vec2 pixel) {
     sb::PhysicsWorld* physics = sb::physicsOf(*this);
     if (!camera || !physics) return;
+    // A touch on the room's stick or buttons is theirs: without this, a child standing
+    // in a zone who touches the stick to walk on would open the zone's panel.
+    if (const sb::UiSystem* ui = sb::UiSystem::find(world()))
+        if (auto hit = ui->hitTest(pixel); hit && hit->widget) return;
     const sb::Ray ray = camera->screenPointToRay(pixel);
 
     if (auto hit = physics->raycast(ray, kTapDistance, selectedLayer)) {

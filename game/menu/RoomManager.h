@@ -67,7 +67,8 @@ public:
     void OnMovingArea(const void* sender);
     // Shows the room after the one of `zone`: zone 0 -> room 1, 1 -> room 2, 2 or more -> room 1.
     void MoveArea(int zone);
-    // A tap at a pixel (bottom-left origin): the zone ray, then the park-character ray.
+    // A tap at a pixel (bottom-left origin): the zone ray, then the park-character ray;
+    // nothing when a touchable UI element is under the pixel.
     void tapAt(glm::vec2 pixel);
 
     void awake() override;

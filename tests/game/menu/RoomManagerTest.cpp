@@ -16,6 +16,8 @@
 #include "engine/core/World.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Camera.h"
+#include "engine/ui/UiKit.h"
+#include "engine/ui/UiSystem.h"
 #include "game/app/_Assetbundle.h"
 #include "game/core/ReMessageCenter.h"
 #include "game/core/ReNotificationCenter.h"
@@ -261,6 +263,20 @@ TEST_F(Room, TheDailyMissionZoneShowsItsPanelAtOnceWithoutAFade) {
     EXPECT_TRUE(daily->activeSelf());
     EXPECT_FALSE(menu->onchangeAnimation);
     EXPECT_EQ(menu->currentPanel, before);
+}
+
+TEST_F(Room, ATouchOnTheRoomsUiIsNotAZoneTap) {
+    zone(3, {0, 0, 0});
+    standAt({0, 0, 0});
+    sb::UiSystem::install(world).setScreen({1280, 720});
+    sb::UiKit kit(world);
+    sb::UiNode canvas = kit.canvas("Overlay");
+    canvas.box("Stick", {1280, 720}, {1, 1, 1, 0.3f});  // touchable, over the whole screen
+    frames(1);
+    sb::LogCapture log;
+    tapOn({0, 1, 0});
+    EXPECT_FALSE(log.contains("NAME = Zone3"));
+    EXPECT_FALSE(menu->onchangeAnimation) << "the zone's panel does not open";
 }
 
 TEST_F(Room, AZoneNumberOutsideTheTableOpensNothing) {
