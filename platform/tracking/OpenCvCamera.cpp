@@ -74,7 +74,9 @@ Result<void> OpenCvCamera::open() {
     } else {
         if (!std::filesystem::exists(m_source, ec))
             return makeError("camera " + m_source + " does not exist; give a webcam number, a video file or a folder of pictures");
-        if (!reader->capture.open(m_source))
+        // FFmpeg reads the usual files; asking every backend in turn would also wake
+        // the ones that look for cameras on the USB bus.
+        if (!reader->capture.open(m_source, cv::CAP_FFMPEG) && !reader->capture.open(m_source, cv::CAP_OPENCV_MJPEG))
             return makeError("camera " + m_source + " cannot be played as a video; give a video file OpenCV reads (e.g. AVI, MP4)");
         const double fps = reader->capture.get(cv::CAP_PROP_FPS);
         if (fps > 0 && fps < 1000) reader->perSecond = fps;
