@@ -368,10 +368,14 @@ MeshBuilder barrierMesh() {
     return m;
 }
 MeshBuilder crateMesh(float size) { return standing(boxMesh(glm::vec3(1)), glm::vec3(size)); }
+// Two pylons side by side: as wide as the other eras' obstacles, so two of them in
+// one row leave no gap a character slips through.
 MeshBuilder pylonMesh() {
     MeshBuilder m;
-    m.append(shape("tube"), place({0, 0, 0}, {1.2f, 0.3f, 1.2f}));
-    m.append(shape("cone"), place({0, 0.3f, 0}, {0.9f, 1.3f, 0.9f}));
+    for (float x : {-0.55f, 0.55f}) {
+        m.append(shape("tube"), place({x, 0, 0}, {1.0f, 0.3f, 1.0f}));
+        m.append(shape("cone"), place({x, 0.3f, 0}, {0.75f, 1.3f, 0.75f}));
+    }
     return m;
 }
 MeshBuilder roadblockMesh() {
@@ -612,8 +616,8 @@ void addEras(Output& out) {
                     false, 0, 11, prehistoric});
     eras.push_back({"FutureArea", "Future", {0.16f, 0.2f, 0.32f, 1}, {0.1f, 0.14f, 0.24f, 1},
                     kinds("Future", {{"Barrier", barrierMesh(), {1.0f, 0.3f, 0.85f, 1}, {2.4f, 1.2f, 0.7f}},
-                                     {"Crate", crateMesh(1.4f), {0.85f, 0.92f, 1.0f, 1}, {1.4f, 1.4f, 1.4f}},
-                                     {"Pylon", pylonMesh(), {1.0f, 0.55f, 0.1f, 1}, {1.2f, 1.6f, 1.2f}}}),
+                                     {"Crate", standing(boxMesh(glm::vec3(1)), {1.9f, 1.4f, 1.4f}), {0.85f, 0.92f, 1.0f, 1}, {1.9f, 1.4f, 1.4f}},
+                                     {"Pylon", pylonMesh(), {1.0f, 0.55f, 0.1f, 1}, {2.1f, 1.6f, 1.0f}}}),
                     true, 1, 23, future});
     eras.push_back({"NowEra", "Now", {0.3f, 0.31f, 0.34f, 1}, {0.45f, 0.72f, 0.35f, 1},
                     kinds("Now", {{"Roadblock", roadblockMesh(), {1.0f, 0.8f, 0.1f, 1}, {2.6f, 1.2f, 0.4f}},
