@@ -214,7 +214,10 @@ bool CardRecogniser::verify(const cv::Mat& grey, int slot, const std::vector<cv:
         if (w.inlierMask[i]) cardInliers.push_back(w.from[i]);
     std::vector<cv::Point2f> hull;
     cv::convexHull(cardInliers, hull);
-    if (cv::contourArea(hull) < 0.03 * card.width * card.height) return false;
+    // A followed card may show only its busiest corner's features; its look (checked
+    // below over the whole card) keeps a wrong fit out.
+    const double spread = following ? 0.01 : 0.03;
+    if (cv::contourArea(hull) < spread * card.width * card.height) return false;
 
     // Refit on every match the homography explains within a tighter tolerance.
     std::vector<cv::Point2f> a, b;
