@@ -21,6 +21,8 @@
 #include "engine/web/WebClient.h"
 #include "game/app/StartUp.h"
 #include "game/app/_Assetbundle.h"
+#include "game/autoplay/MenuPilot.h"
+#include "game/autoplay/PilotInput.h"
 #include "game/core/BackKeyHandler.h"
 #include "game/data/DailyMissionRules.h"
 #include "game/data/JsonFields.h"
@@ -212,6 +214,55 @@ TEST_F(MenuEndToEnd, ALoadoutChosenWithTheButtonsIsRunAndTheMenuShowsItsRecords)
     const std::string prehistoric =
         shown("MenuCanvas/Records/Card/Rows/Record1")->getComponentInChildren<sb::UiLabel>()->text;
     EXPECT_NE(prehistoric.find(std::to_string(distanceBefore + runDistance) + "/"), std::string::npos) << prehistoric;
+}
+
+// The autoplay's menu pilot reaches the run with exactly the loadout it was given,
+// by taps only: it takes back a gadget the menu remembers from an earlier visit and
+// adds the wanted ones in order.
+TEST_F(MenuEndToEnd, MenuPilotTapsItsLoadoutIntoTheRun) {
+    ASSERT_TRUE(runUntil([&] { return shown("Canvas/NameEntryPanel") != nullptr; }));
+    auto* input = shown("Canvas/NameEntryPanel/NameInput")->getComponent<sb::UiTextInput>();
+    input->setText("Pilotkid");
+    shown("Canvas")->getComponent<game::StartUp>()->CheckUsernameButton(input);
+    ASSERT_TRUE(runUntil([&] { return scene() == "MainMenu" && menuSettled(); }, 60));
+    _Assetbundle& hub = *_Assetbundle::Instance;
+    for (int g : {3, 5, 17}) (*hub.playerData.UserTools)[static_cast<size_t>(g - 1)].Unlocked = true;
+    (*hub.playerData.UserTools)[16].TypeTool = 1;
+    (*hub.playerData.UserCharacter)[4].Level = 3;
+    (*hub.playerData.AreaUnlock)[2] = 1;
+    // Parked by a scanner visit: gadget 5 is chosen already.
+    game::PlayerSelectionDetail parked;
+    parked.selection_tools = {5};
+    parked.selectionTools_specials = {false};
+    world->settings().setString(game::SettingsKeys::UserSelection, game::toJson(parked));
+    ASSERT_TRUE(world->loadScene(1));
+    frames(1);
+
+    game::PlayerSelectionDetail wanted;
+    wanted.character_Id = 4;
+    wanted.character_Level = 3;
+    wanted.selection_tools = {17, 3};
+    wanted.selectionTools_specials = {true, false};
+    wanted.selectionArea = 2;
+    game::MenuPilot pilot(wanted);
+    game::InputFeeder feeder;
+    ASSERT_TRUE(runUntil([&] {
+        if (scene() != "MainMenu") return true;
+        game::PilotInput out;
+        pilot.step(*world, out);
+        feeder.add(out.events());
+        feeder.deliver(*world);
+        return false;
+    }, 60)) << "the pilot did not leave the menu";
+    EXPECT_TRUE(pilot.started());
+    EXPECT_EQ(scene(), game::kRunSceneName);
+    auto loadout = game::fromJson<game::PlayerSelectionDetail>(world->settings().getString(game::SettingsKeys::GameStartData));
+    ASSERT_TRUE(loadout);
+    EXPECT_EQ(loadout->character_Id, 4);
+    EXPECT_EQ(loadout->character_Level, 3);
+    EXPECT_EQ(loadout->selection_tools, (std::vector<int>{17, 3}));
+    EXPECT_EQ(loadout->selectionTools_specials, (std::vector<bool>{true, false}));
+    EXPECT_EQ(loadout->selectionArea, 2);
 }
 
 }  // namespace menu_e2e
