@@ -16,7 +16,6 @@
 #include <string>
 
 #include <opencv2/core/utility.hpp>
-#include <opencv2/imgproc.hpp>
 
 #include "platform/tracking/CardIndexer.h"
 #include "platform/tracking/CardRecogniser.h"
@@ -69,31 +68,20 @@ int main(int argc, char** argv) {
     const auto t1 = std::chrono::steady_clock::now();
     const std::vector<tt::TestFrame> frames = tt::makeTestSet(indexed, outside, perKind, seed);
     CardRecogniser recogniser(index);
-    std::vector<int> found;
-    std::vector<std::array<cv::Point2f, 4>> corners;
-    std::vector<double> ms;
-    std::vector<sb::platform::CardSighting> seen;
-    cv::Mat grey;
-    for (const tt::TestFrame& f : frames) {
-        cv::cvtColor(f.image, grey, cv::COLOR_BGR2GRAY);
-        const auto a = std::chrono::steady_clock::now();
-        recogniser.recognise(grey, 1, seen);
-        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - a).count());
-        found.push_back(seen.empty() ? -1 : seen[0].number);
-        corners.push_back(seen.empty() ? std::array<cv::Point2f, 4>{} : seen[0].corners);
-    }
+    const tt::Recognised r = tt::recogniseFrames(recogniser, frames);
+    const std::vector<int>& found = r.found;
     std::printf("%d cards indexed (%s), %d unknown, %zu frames 640x480, seed %u; index built in %.0f ms\n\n",
                 int(indexed.size()), cards.empty() ? "made-up pictures" : cards.c_str(), int(outside.size()),
                 frames.size(), seed, std::chrono::duration<double, std::milli>(t1 - t0).count());
-    std::fputs(tt::formatScore(tt::scoreFrames(frames, found, corners)).c_str(), stdout);
+    std::fputs(tt::formatScore(tt::scoreFrames(frames, found, r.corners)).c_str(), stdout);
     // Every frame where a card was given for another (or for none), to look into.
     for (std::size_t i = 0; i < frames.size(); ++i)
         if (found[i] >= 0 && (found[i] != frames[i].card || !frames[i].known))
             std::printf("frame %zu (%s): showed %s card %d, recognised card %d\n", i, frames[i].kind.c_str(),
                         frames[i].known ? "known" : "unknown", frames[i].card, found[i]);
-    std::vector<double> sorted = ms;
+    std::vector<double> sorted = r.millis;
     std::sort(sorted.begin(), sorted.end());
-    std::printf("\nrecognition per frame, one thread: median %.2f ms, p99 %.2f ms\n", tt::median(ms),
+    std::printf("\nrecognition per frame, one thread: median %.2f ms, p99 %.2f ms\n", tt::median(r.millis),
                 sorted[std::min(sorted.size() - 1, sorted.size() * 99 / 100)]);
     return 0;
 }

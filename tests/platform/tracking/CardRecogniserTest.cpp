@@ -60,15 +60,8 @@ TEST_F(CardRecogniserTest, MeetsTheGoalsOnEveryKindOfFrame) {
     const auto unknown = pictures(30, 38);
     const auto frames = tt::makeTestSet(*known, unknown, kPerKind, 7);
     CardRecogniser recogniser(*index);
-    std::vector<int> found;
-    std::vector<std::array<cv::Point2f, 4>> corners;
-    std::vector<CardSighting> seen;
-    for (const auto& f : frames) {
-        recogniser.recognise(grey(f.image), 1, seen);
-        found.push_back(seen.empty() ? -1 : seen[0].number);
-        corners.push_back(seen.empty() ? std::array<cv::Point2f, 4>{} : seen[0].corners);
-    }
-    const tt::Score score = tt::scoreFrames(frames, found, corners);
+    const tt::Recognised r = tt::recogniseFrames(recogniser, frames);
+    const tt::Score score = tt::scoreFrames(frames, r.found, r.corners);
     const tt::KindScore& all = score.all();
     SCOPED_TRACE("\n" + tt::formatScore(score));
     ASSERT_GT(all.knownFrames, 0);
@@ -89,15 +82,8 @@ TEST(CardRecogniser, ASiblingNotInTheSetIsRefusedThoughItSharesAllButItsEmblem) 
     const CardIndex index(indexCards(known));
     CardRecogniser recogniser(index);
     const auto frames = tt::makeTestSet(known, unknown, kPerKind, 21);
-    std::vector<int> found;
-    std::vector<std::array<cv::Point2f, 4>> corners;
-    std::vector<CardSighting> seen;
-    for (const auto& f : frames) {
-        recogniser.recognise(grey(f.image), 1, seen);
-        found.push_back(seen.empty() ? -1 : seen[0].number);
-        corners.push_back(seen.empty() ? std::array<cv::Point2f, 4>{} : seen[0].corners);
-    }
-    const tt::Score score = tt::scoreFrames(frames, found, corners);
+    const tt::Recognised r = tt::recogniseFrames(recogniser, frames);
+    const tt::Score score = tt::scoreFrames(frames, r.found, r.corners);
     SCOPED_TRACE("\n" + tt::formatScore(score));
     EXPECT_EQ(score.all().acceptedUnknown, 0);
     EXPECT_EQ(score.all().wrong, 0);

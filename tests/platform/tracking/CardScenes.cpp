@@ -1,6 +1,7 @@
 #include "tests/platform/tracking/CardScenes.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 
@@ -283,6 +284,21 @@ std::vector<TestFrame> makeTestSet(const std::vector<std::pair<int, cv::Mat>>& k
             frames.push_back(std::move(f));
         }
     return frames;
+}
+
+Recognised recogniseFrames(platform::CardRecogniser& recogniser, const std::vector<TestFrame>& frames) {
+    Recognised out;
+    std::vector<platform::CardSighting> seen;
+    cv::Mat grey;
+    for (const TestFrame& f : frames) {
+        cv::cvtColor(f.image, grey, cv::COLOR_BGR2GRAY);
+        const auto start = std::chrono::steady_clock::now();
+        recogniser.recognise(grey, 1, seen);
+        out.millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        out.found.push_back(seen.empty() ? -1 : seen[0].number);
+        out.corners.push_back(seen.empty() ? std::array<cv::Point2f, 4>{} : seen[0].corners);
+    }
+    return out;
 }
 
 double median(std::vector<double> values) {

@@ -14,6 +14,8 @@
 
 #include <opencv2/core.hpp>
 
+#include "platform/tracking/CardRecogniser.h"
+
 namespace sb::tracking_test {
 
 inline constexpr int kCardWidth = 400, kCardHeight = 560;
@@ -80,6 +82,15 @@ struct Score {
     std::vector<KindScore> kinds;  // one per kind, then "all"
     const KindScore& all() const { return kinds.back(); }
 };
+
+// What recognising each frame of a test set gave.
+struct Recognised {
+    std::vector<int> found;                             // card number per frame, -1 none
+    std::vector<std::array<cv::Point2f, 4>> corners;    // its corners
+    std::vector<double> millis;                         // the recognition's time
+};
+// Each frame recognised on its own (a full search for one card), timed.
+Recognised recogniseFrames(platform::CardRecogniser& recogniser, const std::vector<TestFrame>& frames);
 
 // found[i]: the card number recognised in frames[i] (-1 none) with its corners.
 Score scoreFrames(const std::vector<TestFrame>& frames, const std::vector<int>& found,
