@@ -60,8 +60,9 @@ void buttonSounds(sb::GameObject& root) {
         if (SoundManager::Instance) SoundManager::Instance->playSoundButton();
     };
     for (auto* b : root.getComponentsInChildren<sb::UiButton>(true)) b->onClick.listen(sound);
+    // A toggle on a button (the heroes') sounds through its button: once per tap.
     for (auto* t : root.getComponentsInChildren<sb::UiToggle>(true))
-        if (t->isEnabled) t->onChange.listen(sound);
+        if (t->isEnabled && !t->getComponent<sb::UiButton>()) t->onChange.listen(sound);
 }
 
 }  // namespace
