@@ -21,9 +21,11 @@
 #include "engine/render/Light.h"
 #include "engine/render/RenderResources.h"
 #include "engine/render/RenderSettings.h"
+#include "engine/ui/UiCanvas.h"
 #include "engine/ui/UiKit.h"
 #include "engine/ui/UiLabel.h"
 #include "engine/ui/UiSprite.h"
+#include "engine/ui/UiSystem.h"
 #include "game/menu/LookAtCamera.h"
 #include "game/menu/PinchZoom.h"
 #include "game/scan/CameraBackground.h"
@@ -48,7 +50,7 @@ using sb::UiTone;
 constexpr float kUnitsPerMetre = 8;
 constexpr const char* kTrackerDataFile = "cards.trk";
 constexpr glm::vec4 kGuideBar{1, 1, 1, 0.85f};
-constexpr glm::vec4 kOverlay{0.16f, 0.55f, 0.92f, 1};
+constexpr glm::vec4 kOverlay{0.12f, 0.45f, 0.85f, 1};  // deep enough for white words to read well
 constexpr glm::vec4 kSunny{1.0f, 0.84f, 0.22f, 1};
 
 void noTouch(const UiNode& n) { n.get<sb::UiSprite>()->raycastTarget = false; }
@@ -106,10 +108,16 @@ std::array<sb::Ref<sb::GameObject>, 3> buildCards(sb::World& w, const std::strin
 }
 
 // The overlay over everything while the tracker data loads: words that punch in turn
-// on a sunny blue card, closed by its default clip (it shrinks away).
+// on a sunny blue card, closed by its default clip (it shrinks away). The card takes
+// the window's shape at the start, so the sun sits in the window's corner on a phone
+// or a tablet too; its first child, far larger than any window, is the blue behind
+// the words, so no shape of window (nor a later resize) shows the scene around it
+// or lets a touch through to it.
 void buildLoadingOverlay(sb::UiKit& kit, ImageTrackerSample& scanner) {
     UiNode canvas = kit.canvas("LoadingCanvas", {1280, 720}, 5);
-    UiNode overlay = canvas.box("LoadingOverlay", {1280, 720}, kOverlay);
+    const glm::vec2 window = canvas.get<sb::UiCanvas>()->sizeFor(sb::screenOf(kit.world()));
+    UiNode overlay = canvas.box("LoadingOverlay", window, kOverlay);
+    overlay.box("Backdrop", {8000, 8000}, kOverlay);
     noTouch(overlay.box("Sun", {220, 220}, kSunny, {UiAnchor::TopRight, {-40, -40}}, 110));
     UiNode words = overlay.row("Words", {UiAnchor::Center, {0, 20}}, 28);
     // Labels do not size themselves: each word gets the width its letters need.

@@ -3,6 +3,7 @@
 // chose, the scene's controls, and a new card reported to and saved on the server.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -156,6 +157,33 @@ TEST_F(ScanScene, TheWarningClosesAndBackGoesToTheMenu) {
     EXPECT_NE(world->find("MenuMarker"), nullptr);
     EXPECT_FALSE(camera->isOpen());
     EXPECT_FALSE(tracker->running);
+}
+
+TEST_F(ScanScene, TheLoadingOverlayCoversAndTakesTheWholeScreenOfAnyShape) {
+    struct Case {
+        const char* what;
+        sb::Screen screen;
+    };
+    const Case cases[] = {{"16:9 window", {1280, 720}}, {"tall phone", {2340, 1080}}, {"tablet", {2048, 1536}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sb::UiSystem::install(*world).setScreen(c.screen);
+        open(0);
+        sb::GameObject* overlay = world->find("LoadingCanvas/LoadingOverlay");
+        ASSERT_NE(overlay, nullptr);
+        const float w = static_cast<float>(c.screen.width), h = static_cast<float>(c.screen.height);
+        for (glm::vec2 p : {glm::vec2(2, 2), glm::vec2(w - 2, 2), glm::vec2(2, h - 2), glm::vec2(w - 2, h - 2),
+                            glm::vec2(w / 2, h / 2)}) {
+            const auto hit = sb::UiSystem::find(*world)->hitTest(p);
+            ASSERT_TRUE(hit && hit->object) << "nothing at " << p.x << "," << p.y;
+            EXPECT_TRUE(hit->object == overlay || hit->object->parent() == overlay)
+                << hit->object->name() << " takes the touch at " << p.x << "," << p.y;
+        }
+        // The sun peeks in from the window's own corner (screen pixels run up from the bottom).
+        const float unit = std::min(w / 1280, h / 720);
+        const glm::vec2 sun = sb::UiSystem::find(*world)->screenPositionOf(*world->find("LoadingCanvas/LoadingOverlay/Sun"));
+        EXPECT_LT(glm::distance(sun, glm::vec2(w, h)), 110 * unit) << sun.x << "," << sun.y;
+    }
 }
 
 TEST_F(ScanScene, ANewCardIsReportedToTheServerAndShowsItsNotification) {
