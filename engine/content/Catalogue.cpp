@@ -114,6 +114,12 @@ Result<Catalogue> Catalogue::parse(std::string_view text, const std::string& sou
         }
         c.assets.push_back(std::move(asset));
     }
+    // The version is a digest of the rest, so it also tells a damaged catalogue: one
+    // byte changed on the way or on the disk would otherwise be adopted and kept and,
+    // its version unchanged, never replaced, with the packs it names wrongly failing
+    // for good.
+    if (c.version != c.computeVersion())
+        return Error{source + ": damaged: \"version\" does not match the content it lists; fetch it again, or rebuild it with sunbun-content"};
     return c;
 }
 
