@@ -239,8 +239,14 @@ void MainMenuManager::hideAllPanels() {
     if (p_MainGame[0] && p_MainGame[0]->parent()) p_MainGame[0]->parent()->setActive(false);
     for (auto* panel : {&p_Settings, &p_MainMenu, &p_MainMenu_Velmo, &p_Collections, &p_Leaderboard, &Park, &joystick})
         setShown(*panel, false);
+    showCharacterStage(false);
     // The room manager on this object puts the walking character back on its spot.
     gameObject().sendMessage("moveChartoSPot");
+}
+
+void MainMenuManager::showCharacterStage(bool on) {
+    if (cameraCharacter) cameraCharacter->setEnabled(on);
+    setShown(menuBackdrop, !on);
 }
 
 double MainMenuManager::coverScreen(bool fadeMusicOut) {
@@ -284,6 +290,7 @@ sb::Routine MainMenuManager::FadeChange(int panel) {
             break;
         case 1:
             showChoice(0);
+            showCharacterStage(true);
             SelectedCharacter(playerSelection.character_Id);
             break;
         case 2: showChoice(1); break;
@@ -364,8 +371,10 @@ sb::Routine MainMenuManager::SpawnCharacterMainMenu(std::string key) {
     }
     const int slot = characterSlot(key);
     if (cameraCharacter) {
-        cameraCharacter->setOrthographicSize(slot >= 0 ? jarak[static_cast<size_t>(slot)] : 0);
+        const float size = slot >= 0 ? jarak[static_cast<size_t>(slot)] : 0;
+        cameraCharacter->setOrthographicSize(size);
         glm::vec3 p = cameraCharacter->transform().localPosition();
+        p.x = size * kModelLeftShift;
         p.y = slot >= 0 ? tinggiSpecial[static_cast<size_t>(slot)] : 0;
         cameraCharacter->transform().setLocalPosition(p);
     }

@@ -161,6 +161,12 @@ public:
     sb::Ref<sb::Camera> cameraCharacter;            // orthographic camera on the model
     std::array<float, kCharacterCount> jarak{};          // per character: the camera's orthographic size
     std::array<float, kCharacterCount> tinggiSpecial{};  // per character: the camera's local height
+    // The flat panels' scenery: hidden while the character camera shows the hero on
+    // the character panel (the camera's picture is the panel's background then).
+    sb::Ref<sb::GameObject> menuBackdrop;
+    // The hero stands left of the screen's centre, clear of the character buttons:
+    // the camera moves right by this share of its orthographic size.
+    static constexpr float kModelLeftShift = 0.45f;
 
     // --- operations bound to the menu's controls ---
     // 0..7, 66, 99: fade to that panel; 8: the daily missions at once; 67: a pending
@@ -204,6 +210,8 @@ private:
     // plays its first clip; returns the seconds to wait while it covers the screen.
     double coverScreen(bool fadeMusicOut);
     void hideAllPanels();
+    // The character camera and its hero on (character panel) or off (every other panel).
+    void showCharacterStage(bool on);
     void showPanel(PanelMainMenu panel);
     void storeSelection(std::string_view key);
     // Slides an info panel in when hidden, then fills it for the given edition.

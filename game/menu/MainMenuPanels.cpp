@@ -381,12 +381,13 @@ void characterPanel(const UiNode& loadout, sb::GameObject& menu, MainMenuManager
         b.button->onClick.add(menu, "SelectedCharacter", c);
         m.characters.push_back(b);
     }
-    UiNode info = panel.panel("About", {420, 250}, {UiAnchor::Left, {40, 10}});
-    UiNode name = info.label("CharacterName", "", UiText::Heading, {UiAnchor::Top, {0, 20}}, 380);
+    // Beside the hero on show (the character camera draws it left of the centre).
+    UiNode info = panel.panel("About", {300, 250}, {UiAnchor::Left, {24, 10}});
+    UiNode name = info.label("CharacterName", "", UiText::Heading, {UiAnchor::Top, {0, 20}}, 270);
     fitted(name, 48);
-    info.label("LevelCaption", "CARDS", UiText::Body, {UiAnchor::Left, {30, 10}}, 150);
-    UiNode level = info.label("CharacterLevel", "0", UiText::Heading, {UiAnchor::Right, {30, 10}}, 150);
-    UiNode health = info.bar("CharacterHealth", {UiAnchor::Bottom, {0, 30}}, UiTone::Positive).resize({360, 40});
+    info.label("LevelCaption", "CARDS", UiText::Body, {UiAnchor::Left, {24, 10}}, 130);
+    UiNode level = info.label("CharacterLevel", "0", UiText::Heading, {UiAnchor::Right, {24, 10}}, 110);
+    UiNode health = info.bar("CharacterHealth", {UiAnchor::Bottom, {0, 30}}, UiTone::Positive).resize({250, 40});
     m.charUiSelection.CharacterName = name.get<sb::UiLabel>();
     m.charUiSelection.CharacterLevel = level.get<sb::UiLabel>();
     m.charUiSelection.CharacterHealth = health.get<sb::UiProgressBar>();

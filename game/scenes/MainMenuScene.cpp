@@ -42,7 +42,7 @@ void noTouch(const UiNode& n) { n.get<sb::UiSprite>()->raycastTarget = false; }
 
 // The sky behind the flat panels: a sun, clouds and two round hills. It belongs to
 // the menu overlay, so the room and the park show when the overlay is hidden.
-void scenery(const UiNode& overlay) {
+UiNode scenery(const UiNode& overlay) {
     UiNode scene = overlay.box("Scenery", {1280, 720}, glm::vec4(0));
     noTouch(scene);
     scene.object()->transform().setSiblingIndex(0);  // behind every panel
@@ -52,6 +52,7 @@ void scenery(const UiNode& overlay) {
     noTouch(scene.box("Cloud2", {200, 70}, kCloud, {UiAnchor::Right, {200, 150}}, 35));
     noTouch(scene.box("FarHill", {1100, 1100}, kFarHill, {UiAnchor::Bottom, {-460, -960}}, 550));
     noTouch(scene.box("Hill", {1500, 1500}, kHill, {UiAnchor::Bottom, {420, -1380}}, 750));
+    return scene;
 }
 
 // The button sound for every control below `root` (a tap, a switch, a slider's first touch).
@@ -76,7 +77,7 @@ void buildMainMenuScene(sb::World& w, const GameContext& context) {
     const DatabaseDetailInformation texts =
         _Assetbundle::Instance ? _Assetbundle::Instance->ListDatabase : DatabaseDetailInformation{};
     MainMenuPanels panels = buildMainMenuPanels(kit, *manager, texts, context.cardsFolder);
-    scenery(panels.menuOverlay);
+    manager->menuBackdrop = scenery(panels.menuOverlay).object();
 
     MenuRoomParts room;
     room.menuObject = menuObject;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/StoredSettings.h"
+#include "engine/render/Camera.h"
 #include "engine/ui/UiButton.h"
 #include "engine/ui/UiGrid.h"
 #include "engine/ui/UiLabel.h"
@@ -182,13 +183,20 @@ TEST_F(MenuFixture, TheLoadoutReachesTheRunThroughGameStartData) {
     openMenu();
     click("Velmo/Play");
     settle();
+    // The hero's camera shows over the room instead of the panels' scenery.
+    EXPECT_TRUE(menu->cameraCharacter->enabled());
+    EXPECT_FALSE(menu->menuBackdrop->activeSelf());
     click("Loadout/Characters/Grid/Character2");
     EXPECT_EQ(menu->charUiSelection.CharacterName->text, "MERISA");
+    EXPECT_FLOAT_EQ(menu->cameraCharacter->orthographicSize(), 1.2f);
+    EXPECT_FLOAT_EQ(menu->cameraCharacter->transform().localPosition().y, 2.2f);
     EXPECT_EQ(menu->charUiSelection.CharacterLevel->text, "7");
     EXPECT_FLOAT_EQ(menu->charUiSelection.CharacterHealth->value, 7 / 20.0f);
     EXPECT_TRUE(log.contains("SPAWN KEY = M_MERISA"));
     click("Loadout/Characters/Next");
     settle();
+    EXPECT_FALSE(menu->cameraCharacter->enabled());
+    EXPECT_TRUE(menu->menuBackdrop->activeSelf());
     for (int g : {17, 3}) click("Loadout/Gadgets/Grid/Gadget" + std::to_string(g));
     click("Loadout/Gadgets/Next");
     settle();

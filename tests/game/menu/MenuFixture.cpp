@@ -11,6 +11,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Scene.h"
 #include "engine/core/StoredSettings.h"
+#include "engine/render/Camera.h"
 #include "engine/ui/UiKit.h"
 #include "engine/ui/UiSystem.h"
 #include "game/data/JsonFields.h"
@@ -55,6 +56,15 @@ void MenuFixture::SetUp() {
         fade->addClip(sb::AnimationClip{"FadeOut", 1.0f});
         fade->gameObject().setActive(false);
         menu->animationFade = fade;
+        // The hero's stage: an orthographic camera, off until the character panel shows.
+        sb::GameObject* stage = w.createObject("Stage");
+        menu->parentCharacterObject = w.createObject("Model", stage);
+        auto* camera = w.createObject("CharacterCamera", stage)->addComponent<sb::Camera>();
+        camera->setEnabled(false);
+        menu->cameraCharacter = camera;
+        menu->jarak = {1.0f, 1.1f, 1.2f, 1.3f, 1.4f, 1.5f};
+        menu->tinggiSpecial = {2.0f, 2.1f, 2.2f, 2.3f, 2.4f, 2.5f};
+        menu->menuBackdrop = w.createObject("Backdrop", panels.menuOverlay.object());
     });
     world->registerScene(2, "MainGameScene", [](sb::World& w) { w.createObject("Run"); });
     world->registerScene(3, "Scan", [](sb::World& w) { w.createObject("Scan"); });
