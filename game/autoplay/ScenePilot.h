@@ -4,9 +4,8 @@
 // pilot of the scene's kind when a scene loads and owns it until the next load.
 //
 // The rule every pilot keeps: it acts only through PilotInput, never by moving
-// objects, calling game operations or writing records. (The menu pilot's first
-// version, which stores the loadout and loads the run as the menu does, is the one
-// exception, until the real menu's buttons exist.)
+// objects, calling game operations or writing records; what it knows it reads from
+// the scene (objects shown, their places, the physics queries).
 
 #include <string_view>
 
