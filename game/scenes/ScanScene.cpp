@@ -112,12 +112,14 @@ std::array<sb::Ref<sb::GameObject>, 3> buildCards(sb::World& w, const std::strin
 // the window's shape at the start, so the sun sits in the window's corner on a phone
 // or a tablet too; its first child, far larger than any window, is the blue behind
 // the words, so no shape of window (nor a later resize) shows the scene around it
-// or lets a touch through to it.
+// or lets a touch through to it. Closing, the backdrop takes the card's size, so the
+// whole card is seen to shrink.
 void buildLoadingOverlay(sb::UiKit& kit, ImageTrackerSample& scanner) {
     UiNode canvas = kit.canvas("LoadingCanvas", {1280, 720}, 5);
     const glm::vec2 window = canvas.get<sb::UiCanvas>()->sizeFor(sb::screenOf(kit.world()));
     UiNode overlay = canvas.box("LoadingOverlay", window, kOverlay);
-    overlay.box("Backdrop", {8000, 8000}, kOverlay);
+    constexpr float kBackdrop = 8000;
+    overlay.box("Backdrop", {kBackdrop, kBackdrop}, kOverlay);
     noTouch(overlay.box("Sun", {220, 220}, kSunny, {UiAnchor::TopRight, {-40, -40}}, 110));
     UiNode words = overlay.row("Words", {UiAnchor::Center, {0, 20}}, 28);
     // Labels do not size themselves: each word gets the width its letters need.
@@ -129,7 +131,9 @@ void buildLoadingOverlay(sb::UiKit& kit, ImageTrackerSample& scanner) {
     player->setPlayAutomatically(false);
     player->addClip(sb::AnimationClip{"Close", 0.8f, false,
                                       {sb::AnimationCurve{"", "localScale.x", {{0, 1}, {0.8f, 0}}},
-                                       sb::AnimationCurve{"", "localScale.y", {{0, 1}, {0.8f, 0}}}},
+                                       sb::AnimationCurve{"", "localScale.y", {{0, 1}, {0.8f, 0}}},
+                                       sb::AnimationCurve{"Backdrop", "localScale.x", {{0, window.x / kBackdrop}}},
+                                       sb::AnimationCurve{"Backdrop", "localScale.y", {{0, window.y / kBackdrop}}}},
                                       {}});
     player->setDefaultClip("Close");
     overlay.hide();

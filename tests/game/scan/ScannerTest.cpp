@@ -341,6 +341,13 @@ TEST_F(Scanner, SwitchingCardsWithoutAnEmptyFrameOnlyMovesTheContent) {
     auto* shownCard = cards[0]->getComponent<game::CardTrackable>();
     EXPECT_TRUE(shownCard->contentShown());
     EXPECT_TRUE(modelOn(0)->child(0)->getComponent<sb::MeshRenderer>()->enabled());
+    // The model's feet (its origin) are on the card's face at its centre; it stands
+    // up out of the card and faces the card's bottom edge, where the child holds it.
+    const sb::Transform& model = modelOn(0)->transform();
+    const sb::Transform& card = cards[0]->transform();
+    EXPECT_NEAR(glm::distance(model.position(), card.position()), 0, 1e-5);
+    EXPECT_NEAR(glm::distance(model.up(), card.up()), 0, 1e-4);
+    EXPECT_NEAR(glm::distance(model.forward(), -card.forward()), 0, 1e-4);
 
     show({19});  // the next card, no empty frame between
     auto* next = cards[19]->getComponent<game::CardTrackable>();

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <thread>
 
+#include "engine/anim/AnimationPlayer.h"
 #include "engine/core/Log.h"
 #include "engine/core/StoredSettings.h"
 #include "engine/core/World.h"
@@ -184,6 +185,26 @@ TEST_F(ScanScene, TheLoadingOverlayCoversAndTakesTheWholeScreenOfAnyShape) {
         const glm::vec2 sun = sb::UiSystem::find(*world)->screenPositionOf(*world->find("LoadingCanvas/LoadingOverlay/Sun"));
         EXPECT_LT(glm::distance(sun, glm::vec2(w, h)), 110 * unit) << sun.x << "," << sun.y;
     }
+}
+
+TEST_F(ScanScene, TheLoadingOverlayShrinksAwayWhole) {
+    sb::UiSystem::install(*world).setScreen({2340, 1080});
+    open(0);
+    sb::GameObject* overlay = world->find("LoadingCanvas/LoadingOverlay");
+    ASSERT_NE(overlay, nullptr);
+    overlay->getComponent<sb::AnimationPlayer>()->play();
+    frames(24);  // half of the close
+    const sb::UiSystem& ui = *sb::UiSystem::find(*world);
+    auto onOverlay = [&](glm::vec2 p) {
+        const auto hit = ui.hitTest(p);
+        return hit && hit->object && (hit->object == overlay || hit->object->parent() == overlay);
+    };
+    EXPECT_TRUE(onOverlay({1170, 540}));
+    // Half its size: from a quarter of the window to three quarters, nothing of it beyond.
+    EXPECT_TRUE(onOverlay({700, 540}));
+    EXPECT_FALSE(onOverlay({480, 540}));
+    EXPECT_FALSE(onOverlay({1170, 220}));
+    EXPECT_FALSE(onOverlay({20, 20}));
 }
 
 TEST_F(ScanScene, ANewCardIsReportedToTheServerAndShowsItsNotification) {
