@@ -178,12 +178,12 @@ MainMenuManager::InfoGroup infoCard(const UiNode& panel, const char* nameObject,
     UiNode name = card.label(nameObject, "", UiText::Heading, {UiAnchor::Top, {0, 20}}, 320);
     UiNode icon = card.box("Icon", {120, 120}, kGadgetColour, {UiAnchor::Top, {0, 100}}, 60);
     noTouch(icon);
-    UiNode description = card.label("Description", "", UiText::Body, {UiAnchor::Top, {0, 218}}, 320);
+    UiNode description = card.label("Description", "", UiText::Body, {UiAnchor::Top, {0, 256}}, 320);
     description.get<sb::UiLabel>()->fontSize = 24;
-    UiNode special = card.box("SpecialInfo", {170, 46}, kGold, {UiAnchor::TopRight, {6, 190}}, 23);
+    UiNode special = card.box("SpecialInfo", {150, 44}, kGold, {UiAnchor::TopRight, {8, 196}}, 22);
     noTouch(special);
     special.object()->transform().setLocalEulerAngles({0, 0, -12});
-    fitted(special.label("Label", "SPECIAL", UiText::Heading, {}, 150).colour(kInk), 28);
+    fitted(special.label("Label", "SPECIAL", UiText::Heading, {}, 130).colour(kInk), 28);
     special.hide();
     card.hide();
 
