@@ -1,5 +1,7 @@
 #include "game/scan/CardTrackable.h"
 
+#include <cmath>
+
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -23,8 +25,17 @@ void CardTrackable::OnTrackSuccess(int id, const std::string& name, const glm::m
         const glm::mat3 axes(glm::normalize(glm::vec3(m[0])), glm::normalize(glm::vec3(m[2])),
                              glm::normalize(glm::vec3(m[1])));
         const sb::Transform& eye = camera->transform();
-        const glm::vec3 position = eye.position() + eye.rotation() * (glm::vec3(m[3]) * unitsPerMetre);
-        transform().setPositionAndRotation(position, eye.rotation() * glm::quat_cast(axes));
+        glm::vec3 position = eye.position() + eye.rotation() * (glm::vec3(m[3]) * unitsPerMetre);
+        glm::quat rotation = eye.rotation() * glm::quat_cast(axes);
+        const sb::Time& time = world().time();
+        if (m_placedFrame != 0 && m_placedFrame + 1 >= time.frameCount && smoothingSeconds > 0) {
+            // Still in view: move the part of the way that time allows.
+            const float step = 1 - std::exp(-static_cast<float>(time.deltaTime) / smoothingSeconds);
+            position = glm::mix(transform().position(), position, step);
+            rotation = glm::slerp(transform().rotation(), rotation, step);
+        }
+        m_placedFrame = time.frameCount;
+        transform().setPositionAndRotation(position, rotation);
     }
     if (!m_shown) showRenderers(true);
 }
