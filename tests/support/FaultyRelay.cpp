@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 
@@ -190,6 +191,11 @@ void FaultyRelay::setFaults(std::vector<Fault> faults) {
     m_faults = faults.empty() ? std::vector<Fault>{Fault::None} : std::move(faults);
 }
 
+void FaultyRelay::setTarget(std::string pathSuffix) {
+    std::lock_guard lock(m_mutex);
+    m_target = std::move(pathSuffix);
+}
+
 std::string FaultyRelay::url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_port) + path; }
 
 std::string FaultyRelay::summary() const {
@@ -237,7 +243,12 @@ void FaultyRelay::serve(int client, Plan plan) {
         return;
     }
     ::setsockopt(upstream, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    AnswerDamage damage(client, plan.fault, plan.draw, plan.mask, m_stallHold, m_stopping);
+    std::string target;
+    {
+        std::lock_guard lock(m_mutex);
+        target = m_target;
+    }
+    std::optional<AnswerDamage> damage;  // made at the answer's first byte, once the request is known
     std::string request;  // the request's header as far as needed to spot a Range
     bool rangeSeen = false;
     char buffer[16384];
@@ -247,9 +258,9 @@ void FaultyRelay::serve(int client, Plan plan) {
         if (fds[0].revents) {
             const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
             if (n <= 0) break;
-            if (!rangeSeen && request.size() < (16u << 10)) {
+            if (request.size() < (16u << 10)) {
                 request.append(buffer, static_cast<size_t>(n));
-                if (lower(request).find("\r\nrange:") != std::string::npos) {
+                if (!rangeSeen && lower(request).find("\r\nrange:") != std::string::npos) {
                     rangeSeen = true;
                     ++m_ranges;
                 }
@@ -258,10 +269,16 @@ void FaultyRelay::serve(int client, Plan plan) {
         }
         if (open && fds[1].revents) {
             const ssize_t n = ::recv(upstream, buffer, sizeof buffer, 0);
-            open = n > 0 && damage.fromServer(std::string_view(buffer, static_cast<size_t>(n)));
+            if (n > 0 && !damage) {
+                const size_t start = request.find(' ') + 1, end = request.find_first_of(" ?", start);
+                const std::string path = start > 0 && end != std::string::npos ? request.substr(start, end - start) : "";
+                if (!path.ends_with(target)) plan.fault = Fault::None;
+                damage.emplace(client, plan.fault, plan.draw, plan.mask, m_stallHold, m_stopping);
+            }
+            open = n > 0 && damage->fromServer(std::string_view(buffer, static_cast<size_t>(n)));
         }
     }
-    ++m_injected[static_cast<size_t>(damage.applied() ? plan.fault : Fault::None)];
+    ++m_injected[static_cast<size_t>(damage && damage->applied() ? plan.fault : Fault::None)];
     ::close(upstream);
     ::close(client);
 }

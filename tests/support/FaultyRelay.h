@@ -51,6 +51,9 @@ public:
     // The faults to draw from, each equally likely (None included only if listed);
     // applies to connections accepted from now on.
     void setFaults(std::vector<Fault> faults);
+    // Only answers to requests whose path ends with this are damaged ("" = all); the
+    // rest pass untouched.
+    void setTarget(std::string pathSuffix);
     // How long a stalled connection is held at most before it is dropped.
     void setStallHold(std::chrono::milliseconds hold) { m_stallHold = hold; }
 
@@ -83,6 +86,7 @@ private:
     std::mutex m_mutex;  // guards the generator, the fault list and the threads
     std::mt19937_64 m_rng;
     std::vector<Fault> m_faults{Fault::None};
+    std::string m_target;
     std::vector<std::thread> m_threads;
     std::thread m_acceptor;
     std::array<std::atomic<size_t>, static_cast<size_t>(Fault::Count)> m_injected{};

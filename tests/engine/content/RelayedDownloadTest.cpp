@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <random>
 #include <set>
@@ -35,7 +36,11 @@ using test::TempDir;
 using test::TestMarker;
 using test::writeFile;
 
-constexpr uint32_t kSeed = 20261225;
+// SUNBUN_RELAY_SEED replays or explores other links; the default keeps runs alike.
+uint32_t relaySeed() {
+    const char* env = std::getenv("SUNBUN_RELAY_SEED");
+    return env ? static_cast<uint32_t>(std::strtoul(env, nullptr, 10)) : 20261225u;
+}
 constexpr int kSessionPairs = 8;
 constexpr int kAttemptsPerSession = 60;        // a session that needs more has failed
 constexpr double kStallSeconds = 0.2;          // the client gives up on a stalled link this soon
@@ -135,7 +140,8 @@ protected:
 };
 
 TEST_F(RelayedDownload, PacksAreInstalledOnlyWholeAndEverySessionEndsWithEveryAssetLoaded) {
-    test::FaultyRelay relay(http.port(), kSeed);
+    const uint32_t seed = relaySeed();
+    test::FaultyRelay relay(http.port(), seed);
     relay.setFaults({Fault::None, Fault::Cut, Fault::Stall, Fault::Delay, Fault::Flip, Fault::TruncateKeep,
                      Fault::TruncateLie});
     relay.setStallHold(std::chrono::milliseconds(1500));
@@ -201,9 +207,9 @@ TEST_F(RelayedDownload, PacksAreInstalledOnlyWholeAndEverySessionEndsWithEveryAs
         EXPECT_EQ(installed.size(), catalogue.packs.size());
     }
 
-    std::printf("[relay] %zu sessions over %zu connections; faults injected: %s; %zu catalogue retries, "
+    std::printf("[relay] seed %u: %zu sessions over %zu connections; faults injected: %s; %zu catalogue retries, "
                 "%zu download retries, %zu resumed requests, %zu installs\n",
-                sessions, relay.connections(), relay.summary().c_str(), catalogueRetries, downloadRetries,
+                seed, sessions, relay.connections(), relay.summary().c_str(), catalogueRetries, downloadRetries,
                 relay.rangeRequests(), installs);
     // The link must really have been faulty in every way, or the test proved little.
     for (Fault f : {Fault::Cut, Fault::Stall, Fault::Delay, Fault::Flip, Fault::TruncateKeep, Fault::TruncateLie})
