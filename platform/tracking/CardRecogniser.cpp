@@ -3,13 +3,16 @@
 #include <bit>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 
 #include <opencv2/calib3d.hpp>
 #include <opencv2/features2d.hpp>
 #include <opencv2/flann.hpp>
 #include <opencv2/imgproc.hpp>
+#include <opencv2/video/tracking.hpp>
 
 #include "platform/tracking/CardLook.h"
 
@@ -124,6 +127,69 @@ bool saneShape(const cv::Matx33d& h, const std::array<cv::Point2f, 4>& q, cv::Si
     return std::abs(cv::determinant(h)) > 1e-12;
 }
 
+// The two nearest rows of `train` to each row of `query` (binary descriptors, Hamming
+// distance). OpenCV's matcher spends as much time on its bookkeeping as on the
+// distances at these sizes; with the processor's bit count this is several times faster.
+struct NearestTwo {
+    int first = -1, second = -1;
+    int firstDistance = INT_MAX, secondDistance = INT_MAX;
+};
+
+[[gnu::always_inline]] inline int hamming32(const std::uint8_t* a, const std::uint8_t* b) {
+    std::uint64_t x[4], y[4];
+    std::memcpy(x, a, 32);
+    std::memcpy(y, b, 32);
+    return std::popcount(x[0] ^ y[0]) + std::popcount(x[1] ^ y[1]) + std::popcount(x[2] ^ y[2]) +
+           std::popcount(x[3] ^ y[3]);
+}
+
+[[gnu::always_inline]] inline void nearestTwoRows(const cv::Mat& query, const cv::Mat& train, std::vector<NearestTwo>& out) {
+    out.assign(std::size_t(query.rows), NearestTwo{});
+    for (int q = 0; q < query.rows; ++q) {
+        const std::uint8_t* a = query.ptr<std::uint8_t>(q);
+        NearestTwo& n = out[std::size_t(q)];
+        for (int t = 0; t < train.rows; ++t) {
+            const int d = hamming32(a, train.ptr<std::uint8_t>(t));
+            if (d < n.firstDistance) {
+                n.second = n.first, n.secondDistance = n.firstDistance;
+                n.first = t, n.firstDistance = d;
+            } else if (d < n.secondDistance) {
+                n.second = t, n.secondDistance = d;
+            }
+        }
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+[[gnu::target("popcnt")]] void nearestTwoPopcnt(const cv::Mat& query, const cv::Mat& train, std::vector<NearestTwo>& out) {
+    nearestTwoRows(query, train, out);
+}
+#endif
+
+void nearestTwo(const cv::Mat& query, const cv::Mat& train, std::vector<NearestTwo>& out) {
+    static_assert(kDescriptorBytes == 32);
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool popcnt = __builtin_cpu_supports("popcnt");
+    if (popcnt) return nearestTwoPopcnt(query, train, out);
+#endif
+    nearestTwoRows(query, train, out);
+}
+
+// A sighting's look agrees with its card where the card differs from the rest of
+// the set (cards without enough such tiles are judged by their features alone).
+bool lookAgrees(const LookScore& look, const CardFeatures& card) {
+    return std::popcount(card.distinctTiles) < 6 || (look.tilesInView >= 4 && look.tilesAlike * 2 >= look.tilesInView);
+}
+
+// Following by flow: the pyramid's window and depth, the points seeded in a card, how
+// far a point may land from where flowing it back from this picture returns it, and
+// the share of the seeded points that must still fit the card's homography.
+constexpr int kFlowWindow = 15;
+constexpr int kFlowLevels = 3;
+constexpr int kSeedPoints = 60;
+constexpr float kFlowRoundTrip = 0.7f;
+constexpr double kFlowKeep = 0.5;
+
 }  // namespace
 
 glm::mat4 cardPose(const std::array<cv::Point2f, 4>& corners, int cardWidth, int cardHeight, int frameWidth,
@@ -159,13 +225,17 @@ glm::mat4 cardPose(const std::array<cv::Point2f, 4>& corners, int cardWidth, int
 struct CardRecogniser::Work {
     cv::Ptr<cv::ORB> searchOrb = cv::ORB::create(1000, 1.2f, 8, 15, 0, 2, cv::ORB::HARRIS_SCORE, 31, 12);
     cv::Ptr<cv::ORB> followOrb = cv::ORB::create(500, 1.2f, 6, 15, 0, 2, cv::ORB::HARRIS_SCORE, 31, 12);
-    cv::BFMatcher matcher{cv::NORM_HAMMING};
     std::vector<cv::KeyPoint> keypoints;
     cv::Mat descriptors;
     cv::Mat indices, distances;
     std::vector<int> votes;
-    std::vector<std::vector<cv::DMatch>> knn;
+    std::vector<NearestTwo> knn;
     std::vector<cv::DMatch> matches;
+    // Following by flow.
+    std::vector<cv::Point2f> flowed, back, corners;
+    std::vector<uchar> status, backStatus;
+    std::vector<float> flowError;
+    cv::Mat seedMask;
     std::vector<cv::Point2f> from, to;
     std::vector<uchar> inlierMask;
     std::vector<char> taken;  // frame keypoints inside a card already found
@@ -241,8 +311,7 @@ bool CardRecogniser::verify(const cv::Mat& grey, int slot, const std::vector<cv:
     // sighting, clearly more than with the cards it most resembles (a followed card
     // was weighed so when it was found).
     const LookScore look = compareLook(grey, hm, m_index.data(), slot, w.look, following ? nullptr : &m_index.look());
-    if (std::popcount(card.distinctTiles) >= 6 && (look.tilesInView < 4 || look.tilesAlike * 2 < look.tilesInView))
-        return false;
+    if (!lookAgrees(look, card)) return false;
     if (!following && look.margin < kLookMargin) return false;
     out.number = card.number;
     out.homography = hm;
@@ -262,16 +331,16 @@ void CardRecogniser::recognise(const cv::Mat& grey, int maxCards, std::vector<Ca
     // Votes: each frame feature for the card of its nearest indexed feature, when that
     // is clearly nearer than the nearest of any other card.
     if (m_options.bruteForceSearch) {
-        w.knn.clear();
-        w.matcher.knnMatch(w.descriptors, m_index.descriptors(), w.knn, 2);
+        nearestTwo(w.descriptors, m_index.descriptors(), w.knn);
         w.indices.create(int(w.knn.size()), 2, CV_32S);
         w.distances.create(int(w.knn.size()), 2, CV_32F);
-        for (int q = 0; q < int(w.knn.size()); ++q)
-            for (int k = 0; k < 2; ++k) {
-                const bool has = k < int(w.knn[std::size_t(q)].size());
-                w.indices.at<int>(q, k) = has ? w.knn[std::size_t(q)][std::size_t(k)].trainIdx : -1;
-                w.distances.at<float>(q, k) = has ? w.knn[std::size_t(q)][std::size_t(k)].distance : 1e9f;
-            }
+        for (int q = 0; q < int(w.knn.size()); ++q) {
+            const NearestTwo& n = w.knn[std::size_t(q)];
+            w.indices.at<int>(q, 0) = n.first;
+            w.indices.at<int>(q, 1) = n.second;
+            w.distances.at<float>(q, 0) = n.first >= 0 ? float(n.firstDistance) : 1e9f;
+            w.distances.at<float>(q, 1) = n.second >= 0 ? float(n.secondDistance) : 1e9f;
+        }
     } else {
         m_index.search().knnSearch(w.descriptors, w.indices, w.distances, 2, cv::flann::SearchParams(32));
     }
@@ -301,13 +370,13 @@ void CardRecogniser::recognise(const cv::Mat& grey, int maxCards, std::vector<Ca
         // Too few votes to hold a card's worth of inliers: the rest have fewer still.
         if (w.votes[std::size_t(slot)] < m_options.minVotes) break;
         // Matches against this card alone, with the ratio test among its own features.
-        w.knn.clear();  // knnMatch appends
-        w.matcher.knnMatch(w.descriptors, m_index.cardDescriptors(slot), w.knn, 2);
+        nearestTwo(w.descriptors, m_index.cardDescriptors(slot), w.knn);
         w.matches.clear();
-        for (const auto& pair : w.knn) {
-            if (pair.empty() || w.taken[std::size_t(pair[0].queryIdx)]) continue;
-            if (pair[0].distance > 64 || (pair.size() > 1 && pair[0].distance > 0.8f * pair[1].distance)) continue;
-            w.matches.push_back(pair[0]);
+        for (int q = 0; q < int(w.knn.size()); ++q) {
+            const NearestTwo& n = w.knn[std::size_t(q)];
+            if (n.first < 0 || w.taken[std::size_t(q)]) continue;
+            if (n.firstDistance > 64 || (n.second >= 0 && n.firstDistance > 0.8f * n.secondDistance)) continue;
+            w.matches.emplace_back(q, n.first, float(n.firstDistance));
         }
         CardSighting s;
         if (!verify(grey, slot, w.keypoints, w.matches, false, s)) continue;
@@ -342,20 +411,20 @@ bool CardRecogniser::trackOne(const cv::Mat& grey, CardSighting& card) {
     w.followOrb->detectAndCompute(grey(box), cv::noArray(), w.keypoints, w.descriptors);
     if (int(w.keypoints.size()) < m_options.minInliers) return false;
     for (cv::KeyPoint& k : w.keypoints) k.pt += cv::Point2f(float(box.x), float(box.y));
-    w.knn.clear();
-    w.matcher.knnMatch(w.descriptors, m_index.cardDescriptors(slot), w.knn, 2);
+    nearestTwo(w.descriptors, m_index.cardDescriptors(slot), w.knn);
     w.matches.clear();
     const CardFeatures& features = m_index.data().cards[std::size_t(slot)];
     const double reach = 0.25 * std::max(box.width, box.height);
-    for (const auto& pair : w.knn) {
-        if (pair.empty() || pair[0].distance > 64) continue;
-        if (pair.size() > 1 && pair[0].distance > 0.85f * pair[1].distance) continue;
+    for (int q = 0; q < int(w.knn.size()); ++q) {
+        const NearestTwo& n = w.knn[std::size_t(q)];
+        if (n.first < 0 || n.firstDistance > 64) continue;
+        if (n.second >= 0 && n.firstDistance > 0.85f * n.secondDistance) continue;
         // Where the last homography puts this card feature: a match far from it is wrong.
-        const CardKeypoint& k = features.keypoints[std::size_t(pair[0].trainIdx)];
+        const CardKeypoint& k = features.keypoints[std::size_t(n.first)];
         const cv::Vec3d p = card.homography * cv::Vec3d(k.x, k.y, 1);
         const cv::Point2f expected(float(p[0] / p[2]), float(p[1] / p[2]));
-        if (cv::norm(expected - w.keypoints[std::size_t(pair[0].queryIdx)].pt) > reach) continue;
-        w.matches.push_back(pair[0]);
+        if (cv::norm(expected - w.keypoints[std::size_t(q)].pt) > reach) continue;
+        w.matches.emplace_back(q, n.first, float(n.firstDistance));
     }
     CardSighting next;
     if (!verify(grey, slot, w.keypoints, w.matches, true, next)) return false;
@@ -364,64 +433,157 @@ bool CardRecogniser::trackOne(const cv::Mat& grey, CardSighting& card) {
     return true;
 }
 
+void CardRecogniser::seedPoints(const cv::Mat& grey, Followed& f) {
+    Work& w = *m_work;
+    f.onCard.clear();
+    f.inFrame.clear();
+    f.seeded = 0;
+    const cv::Rect box = cv::boundingRect(std::vector<cv::Point2f>(f.card.corners.begin(), f.card.corners.end())) &
+                         cv::Rect(0, 0, grey.cols, grey.rows);
+    if (box.width < 16 || box.height < 16) return;
+    // Corners well inside the card: at its edge a point would mix the card with what
+    // lies behind it, which does not move with it.
+    const cv::Point2f centre = (f.card.corners[0] + f.card.corners[1] + f.card.corners[2] + f.card.corners[3]) * 0.25f;
+    cv::Point inner[4];
+    for (int i = 0; i < 4; ++i) {
+        const cv::Point2f p = centre + (f.card.corners[std::size_t(i)] - centre) * 0.92f;
+        inner[i] = cv::Point(int(std::lround(p.x)) - box.x, int(std::lround(p.y)) - box.y);
+    }
+    w.seedMask.create(box.size(), CV_8U);
+    w.seedMask.setTo(0);
+    cv::fillConvexPoly(w.seedMask, inner, 4, cv::Scalar(255));
+    const double spacing = std::max(4.0, 0.05 * std::max(box.width, box.height));
+    cv::goodFeaturesToTrack(grey(box), w.corners, kSeedPoints, 0.01, spacing, w.seedMask, 5);
+    if (w.corners.empty()) return;
+    for (cv::Point2f& p : w.corners) p += cv::Point2f(float(box.x), float(box.y));
+    f.inFrame = w.corners;
+    cv::perspectiveTransform(f.inFrame, f.onCard, cv::Mat(f.card.homography.inv()));
+    f.seeded = f.inFrame.size();
+}
+
+bool CardRecogniser::flowOne(const cv::Mat& grey, Followed& f) {
+    Work& w = *m_work;
+    const int slot = m_index.slotOf(f.card.number);
+    if (slot < 0 || int(f.inFrame.size()) < m_options.minInliers) return false;
+    const cv::TermCriteria stop(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 20, 0.03);
+    cv::calcOpticalFlowPyrLK(m_previousPyramid, m_pyramid, f.inFrame, w.flowed, w.status, w.flowError,
+                             cv::Size(kFlowWindow, kFlowWindow), kFlowLevels, stop);
+    // Flowed back, a point must return where it was: one that slid along an edge or
+    // onto something else does not.
+    cv::calcOpticalFlowPyrLK(m_pyramid, m_previousPyramid, w.flowed, w.back, w.backStatus, w.flowError,
+                             cv::Size(kFlowWindow, kFlowWindow), kFlowLevels, stop);
+    w.from.clear();
+    w.to.clear();
+    for (std::size_t i = 0; i < f.inFrame.size(); ++i) {
+        if (!w.status[i] || !w.backStatus[i]) continue;
+        const cv::Point2f d = w.back[i] - f.inFrame[i];
+        if (d.dot(d) > kFlowRoundTrip * kFlowRoundTrip) continue;
+        w.from.push_back(f.onCard[i]);
+        w.to.push_back(w.flowed[i]);
+    }
+    const double needed = std::max<double>(m_options.minInliers, kFlowKeep * double(f.seeded));
+    if (double(w.from.size()) < needed) return false;
+    cv::Mat h = cv::findHomography(w.from, w.to, cv::RANSAC, 2.0, w.inlierMask, 200, 0.995);
+    if (h.empty()) return false;
+    const int inliers = int(std::count(w.inlierMask.begin(), w.inlierMask.end(), 1));
+    if (double(inliers) < needed) return false;
+    const cv::Matx33d hm(h);
+    const CardFeatures& card = m_index.data().cards[std::size_t(slot)];
+    const auto corners = project(hm, cardOuterCorners(card.width, card.height));
+    if (!saneShape(hm, corners, grey.size())) return false;
+    // Points can flow on over a card swapped for another of the same printed layout:
+    // its look is checked as a sighting's is.
+    if (!lookAgrees(compareLook(grey, hm, m_index.data(), slot, w.look), card)) return false;
+    f.card.homography = hm;
+    f.card.corners = corners;
+    f.card.inliers = inliers;
+    f.card.carried = false;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < w.from.size(); ++i)
+        if (w.inlierMask[i]) {
+            f.onCard[kept] = w.from[i];
+            f.inFrame[kept] = w.to[i];
+            ++kept;
+        }
+    f.onCard.resize(kept);
+    f.inFrame.resize(kept);
+    // Points lost to a finger or the picture's edge: seed anew while the fit is good.
+    if (double(kept) < 0.75 * double(f.seeded)) seedPoints(grey, f);
+    return true;
+}
+
 void CardRecogniser::reset() {
     m_followed.clear();
-    m_lostFor.clear();
     m_sinceSearch = 0;
+    m_havePrevious = false;
 }
 
 void CardRecogniser::follow(const cv::Mat& grey, int maxCards, bool extended, std::vector<CardSighting>& out) {
     out.clear();
+    cv::buildOpticalFlowPyramid(grey, m_pyramid, cv::Size(kFlowWindow, kFlowWindow), kFlowLevels);
+    const bool canFlow = m_havePrevious && !m_previousPyramid.empty() && m_previousPyramid[0].size() == m_pyramid[0].size();
     bool anyLost = false;
-    for (std::size_t i = 0; i < m_followed.size(); ++i) {
-        CardSighting& card = m_followed[i];
-        if (trackOne(grey, card)) {
-            m_lostFor[i] = 0;
+    for (Followed& f : m_followed) {
+        bool kept = f.lostFor == 0 && canFlow && flowOne(grey, f);
+        if (kept) {
+            ++m_flowed;
         } else {
-            ++m_lostFor[i];
-            card.carried = true;
+            // The flow lost it: match features near its last place.
+            kept = trackOne(grey, f.card);
+            if (kept) seedPoints(grey, f);
+        }
+        if (kept) {
+            f.lostFor = 0;
+            f.card.carried = false;
+        } else {
+            ++f.lostFor;
+            f.card.carried = true;
+            f.onCard.clear();
+            f.inFrame.clear();
             anyLost = true;
         }
     }
     ++m_sinceSearch;
     // Search anew when nothing is followed, a card was lost, or it is time to look for
-    // cards that came into view beside the followed ones.
+    // cards that came into view beside the followed ones, or for a followed card
+    // swapped for another.
     if (m_followed.empty() || anyLost || m_sinceSearch >= m_options.refollowEvery) {
         m_sinceSearch = 0;
         ++m_fullSearches;
         recognise(grey, maxCards, m_seen);
         for (const CardSighting& s : m_seen) {
-            auto it = std::find_if(m_followed.begin(), m_followed.end(),
-                                   [&](const CardSighting& f) { return f.number == s.number; });
-            if (it != m_followed.end()) {
-                *it = s;
-                m_lostFor[std::size_t(it - m_followed.begin())] = 0;
-            } else if (int(m_followed.size()) < maxCards) {
-                m_followed.push_back(s);
-                m_lostFor.push_back(0);
-            } else {
-                // Room for one card only: a card seen now replaces one that is lost.
-                for (std::size_t i = 0; i < m_followed.size(); ++i)
-                    if (m_lostFor[i] > 0) {
-                        m_followed[i] = s;
-                        m_lostFor[i] = 0;
-                        break;
-                    }
+            const std::vector<cv::Point2f> quad(s.corners.begin(), s.corners.end());
+            const cv::Point2f centre = (s.corners[0] + s.corners[2]) * 0.5f;
+            Followed* into = nullptr;
+            for (Followed& f : m_followed)
+                if (f.card.number == s.number) into = &f;
+            // Another card where a followed one is: the followed one is gone.
+            for (Followed& f : m_followed) {
+                if (into) break;
+                const std::vector<cv::Point2f> at(f.card.corners.begin(), f.card.corners.end());
+                if (cv::pointPolygonTest(at, centre, false) >= 0 ||
+                    cv::pointPolygonTest(quad, (f.card.corners[0] + f.card.corners[2]) * 0.5f, false) >= 0)
+                    into = &f;
             }
+            if (!into && int(m_followed.size()) < maxCards) into = &m_followed.emplace_back();
+            // Room for one card only: a card seen now replaces one that is lost.
+            for (Followed& f : m_followed)
+                if (!into && f.lostFor > 0) into = &f;
+            if (!into) continue;
+            into->card = s;
+            into->lostFor = 0;
+            seedPoints(grey, *into);
         }
     }
     // Lost cards go, unless extended tracking carries them on a while.
-    for (std::size_t i = 0; i < m_followed.size();) {
-        if (m_lostFor[i] > 0 && (!extended || m_lostFor[i] > m_options.extendedFrames)) {
-            m_followed.erase(m_followed.begin() + std::ptrdiff_t(i));
-            m_lostFor.erase(m_lostFor.begin() + std::ptrdiff_t(i));
-        } else {
-            ++i;
-        }
-    }
-    for (const CardSighting& card : m_followed) {
-        const int slot = m_index.slotOf(card.number);
-        if (m_allowed.empty() || m_allowed[std::size_t(slot)]) out.push_back(card);
+    std::erase_if(m_followed, [&](const Followed& f) {
+        return f.lostFor > 0 && (!extended || f.lostFor > m_options.extendedFrames);
+    });
+    std::swap(m_pyramid, m_previousPyramid);
+    m_havePrevious = true;
+    for (const Followed& f : m_followed) {
+        const int slot = m_index.slotOf(f.card.number);
+        if (m_allowed.empty() || m_allowed[std::size_t(slot)]) out.push_back(f.card);
     }
 }
 

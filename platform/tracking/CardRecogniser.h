@@ -7,10 +7,14 @@
 // CardRecogniser works on one index: recognise() searches a whole picture
 // (candidates by descriptor votes, then a RANSAC homography per candidate checked
 // for enough inliers and a sane card shape, then refined on more matches);
-// follow() is the frame-to-frame path once cards are found (matching near each
-// card's last place against that card alone, a full search only every so often or
-// when a card is lost), with extended tracking carrying a lost card's corners on
-// briefly. Not thread-safe: one recogniser per thread.
+// follow() is the frame-to-frame path once cards are found: points inside each card
+// flow from the previous picture to this one (pyramidal Lucas-Kanade), a homography
+// is fitted to them and checked like a sighting's (shape, enough points, the card's
+// look); when that fails, features near the card's last place are matched against
+// that card alone, and when that fails too, or every so often, the whole picture is
+// searched (which also notices a card swapped for another in the same place).
+// Extended tracking carries a lost card's corners on briefly. Not thread-safe: one
+// recogniser per thread.
 
 #include <array>
 #include <cstdint>
@@ -104,24 +108,37 @@ public:
 
     // How many of the last follow() calls ran a full search (for tests and benchmarks).
     std::uint64_t fullSearches() const { return m_fullSearches; }
+    // How many followed cards the last follow() calls kept by flow alone.
+    std::uint64_t flowed() const { return m_flowed; }
 
 private:
     struct Work;  // scratch buffers reused from call to call
+    struct Followed {
+        CardSighting card;
+        int lostFor = 0;                     // calls since last seen
+        std::vector<cv::Point2f> onCard;     // flowed points in card picture pixels...
+        std::vector<cv::Point2f> inFrame;    // ...and where they were in the previous picture
+        std::size_t seeded = 0;              // points when last seeded
+    };
 
     bool verify(const cv::Mat& grey, int slot, const std::vector<cv::KeyPoint>& keypoints,
                 const std::vector<cv::DMatch>& matches, bool following, CardSighting& out);
     bool trackOne(const cv::Mat& grey, CardSighting& card);
+    bool flowOne(const cv::Mat& grey, Followed& followed);
+    void seedPoints(const cv::Mat& grey, Followed& followed);
 
     const CardIndex& m_index;
     RecogniserOptions m_options;
     std::vector<char> m_allowed;  // by card slot; empty: all allowed
     std::unique_ptr<Work> m_work;
 
-    std::vector<CardSighting> m_followed;
+    std::vector<Followed> m_followed;
     std::vector<CardSighting> m_seen;  // the last full search's cards
-    std::vector<int> m_lostFor;   // per followed card: calls since last seen
+    std::vector<cv::Mat> m_pyramid, m_previousPyramid;  // this picture's and the last one's, for the flow
+    bool m_havePrevious = false;
     int m_sinceSearch = 0;
     std::uint64_t m_fullSearches = 0;
+    std::uint64_t m_flowed = 0;
 };
 
 // Pictures wider than this are analysed at this width (the features' scales and the

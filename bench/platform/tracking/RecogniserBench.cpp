@@ -72,7 +72,8 @@ void recogniseFrames(benchmark::State& state, bool bruteForce) {
 void BM_RecogniseIndexed(benchmark::State& state) { recogniseFrames(state, false); }
 void BM_RecogniseBruteForce(benchmark::State& state) { recogniseFrames(state, true); }
 
-// A card moving a few pixels a frame, followed after it was found once.
+// A card moving a few pixels a frame, followed after it was found once. Counters: the
+// share of frames it was followed, kept by flow alone, and searched in full.
 void BM_FollowOnceFound(benchmark::State& state) {
     Fixture& f = fixture();
     std::mt19937 rng(5);
@@ -93,7 +94,7 @@ void BM_FollowOnceFound(benchmark::State& state) {
     std::vector<CardSighting> seen;
     recogniser.follow(moving[0], 1, false, seen);
     std::size_t i = 1, followed = 0, frames = 0;
-    const std::uint64_t searchesBefore = recogniser.fullSearches();
+    const std::uint64_t searchesBefore = recogniser.fullSearches(), flowedBefore = recogniser.flowed();
     for (auto _ : state) {
         // Back and forth, so the card never jumps.
         const std::size_t n = moving.size();
@@ -104,6 +105,7 @@ void BM_FollowOnceFound(benchmark::State& state) {
     }
     state.counters["followed"] = double(followed) / double(frames);
     state.counters["full_searches"] = double(recogniser.fullSearches() - searchesBefore) / double(frames);
+    state.counters["by_flow"] = double(recogniser.flowed() - flowedBefore) / double(frames);
 }
 
 }  // namespace

@@ -165,6 +165,45 @@ TEST_F(CardRecogniserTest, FollowsAMovingCardWithoutSearchingEveryFrameAndCarrie
     }
 }
 
+TEST_F(CardRecogniserTest, ACardSwappedForAnotherWhileFollowedIsNotReportedAsTheOldOne) {
+    // The cards share their printed layout (frame, banner, badge), so points flowing on
+    // those parts survive the swap; the followed card must not live on through them.
+    struct Case {
+        const char* name;
+        float step;  // pixels moved per frame
+        int shown;   // card put in the old one's place
+    };
+    const Case cases[] = {{"held still", 0, 9}, {"moving", 3, 21}};
+    std::mt19937 rng(8);
+    const cv::Mat backdrop = tt::makeClutter({640, 480}, rng);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecogniserOptions options;
+        CardRecogniser recogniser(*index, options);
+        std::vector<CardSighting> seen;
+        const int before = 12, after = 2 * options.refollowEvery;
+        int firstNew = -1;
+        for (int i = 0; i < before + after; ++i) {
+            cv::Mat frame = backdrop.clone();
+            const int shown = i < before ? 4 : c.shown;
+            tt::drawCardAt(frame, (*known)[std::size_t(shown)].second, tt::quadAt(150 + c.step * i, 70 + c.step * i / 2, 200, 280));
+            recogniser.follow(grey(frame), 1, false, seen);
+            if (i < before) {
+                ASSERT_EQ(seen.size(), 1u) << "frame " << i;
+                ASSERT_EQ(seen[0].number, 4) << "frame " << i;
+                continue;
+            }
+            if (i == before) EXPECT_GT(recogniser.flowed(), 0u) << "the first card was followed by flow";
+            for (const CardSighting& s : seen) EXPECT_NE(s.number, 4) << "frame " << i << " after the swap";
+            if (firstNew < 0 && !seen.empty() && seen[0].number == c.shown) firstNew = i;
+        }
+        ASSERT_GE(firstNew, 0) << "the new card is never reported";
+        EXPECT_LE(firstNew - before, options.refollowEvery);
+        EXPECT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen.empty() ? -1 : seen[0].number, c.shown) << "the new card is followed at the end";
+    }
+}
+
 TEST_F(CardRecogniserTest, SeveralCardsAtOnceAndOnlyTheAllowedOnes) {
     std::mt19937 rng(11);
     cv::Mat frame = tt::makeClutter({640, 480}, rng);
