@@ -186,8 +186,11 @@ void Autoplay::pump() {
         m_input.clear();
     }
     m_feeder.deliver(m_world);
-    // Flat out, a frame that only waits for the network would spin: give the core back.
-    if (const sb::WebClient* web = m_world.subsystem<sb::WebClient>(); web && web->inFlight() > 0)
+    // Flat out, a frame that only waits would spin: for the network, or, outside the
+    // run, for a screen's few seconds or a panel nobody can pass. Give the core back;
+    // the run itself goes as fast as the machine allows.
+    const sb::WebClient* web = m_world.subsystem<sb::WebClient>();
+    if ((web && web->inFlight() > 0) || m_sceneName != kRunSceneName)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 

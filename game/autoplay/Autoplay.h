@@ -13,8 +13,9 @@
 // (new_area is the server's answer 0, 1 or 2, or -1 when none came). After `runs`
 // runs (0: no limit) it asks the World to quit once the menu is back.
 //
-// Headless frames run flat out; while a request to the servers is in flight it sleeps
-// a moment each frame, so waiting on the network does not spin a core. A scene other
+// Headless frames run flat out through a run; while a request to the servers is in
+// flight, and in the scenes around the run, it sleeps a moment each frame, so waiting
+// does not spin a core. A scene other
 // than the run that holds it for `stuckSeconds` of wall time (a server that never
 // answers, a panel it cannot get past) ends the session as failed.
 
