@@ -15,7 +15,9 @@ fi
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" \
   -DSUNBUN_TESTS=OFF -DSUNBUN_BENCH=OFF -DSUNBUN_RECORD_CHECKOUT=OFF \
   -DCMAKE_INSTALL_PREFIX=/usr -DCPACK_PACKAGING_INSTALL_PREFIX=/usr
-ninja -C "$build" -j "${JOBS:-6}" sunbun sunbun-server sunbun-content
+# The install rules pack what these made: the programs, the printed cards' pictures and
+# tracker data (cards), and the packs the server serves (served-content).
+ninja -C "$build" -j "${JOBS:-6}" sunbun sunbun-server sunbun-content cards served-content
 mkdir -p "$out"
 (cd "$build" && cpack -G DEB -B "$out")
 ls -l "$out"/*.deb
