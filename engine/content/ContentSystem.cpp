@@ -365,9 +365,16 @@ void ContentSystem::downloadPack(const CataloguePack& pack, const std::shared_pt
             return finish(pack.sha256, what + r.error().message + resume);
         }
         if ((r->status != 200 && r->status != 206) || (r->status == 206 && resumeAt == 0)) {
-            // A refused range (416) or a vanished pack: what was kept is of no use.
-            if (part != m_partial.end()) m_partial.erase(part);
-            runOnWorker([cache = m_cache, pack]() { cache.removePart(pack); });
+            // Only a refused range (416) or a range nobody asked for says the kept part
+            // is of no use; a busy or failing server (503, 502, 404 for a while) says
+            // nothing about it, and the hash check at the end judges it anyway.
+            const bool partUseless = r->status == 416 || r->status == 206;
+            if (partUseless) {
+                if (part != m_partial.end()) m_partial.erase(part);
+                runOnWorker([cache = m_cache, pack]() { cache.removePart(pack); });
+            } else {
+                keep();
+            }
             return finish(pack.sha256, what + "HTTP " + std::to_string(r->status) + " from " + url);
         }
         if (static_cast<int64_t>(kept) != pack.size) {

@@ -24,6 +24,7 @@ const char* faultName(Fault f) {
     case Fault::Flip: return "flip";
     case Fault::TruncateKeep: return "truncate";
     case Fault::TruncateLie: return "truncate-and-lie";
+    case Fault::Busy: return "busy";
     case Fault::Count: break;
     }
     return "?";
@@ -207,13 +208,31 @@ std::string FaultyRelay::summary() const {
     return out;
 }
 
-FaultyRelay::Plan FaultyRelay::nextPlan() {
+FaultyRelay::Plan FaultyRelay::nextPlan(const std::string& path, const std::string& range) {
     std::lock_guard lock(m_mutex);
     Plan plan;
+    if (!path.ends_with(m_target)) return plan;
+    m_targetedRanges.push_back(range);
+    if (!m_script.empty()) {
+        plan.fault = m_script.front().fault;
+        plan.draw = m_script.front().at;
+        m_script.pop_front();
+        return plan;
+    }
     plan.fault = m_faults[m_rng() % m_faults.size()];
     plan.draw = m_rng();
     plan.mask = static_cast<uint8_t>(1u << (m_rng() % 8));
     return plan;
+}
+
+void FaultyRelay::script(std::vector<Scripted> faults) {
+    std::lock_guard lock(m_mutex);
+    m_script.assign(faults.begin(), faults.end());
+}
+
+std::vector<std::string> FaultyRelay::targetedRanges() const {
+    std::lock_guard lock(m_mutex);
+    return m_targetedRanges;
 }
 
 void FaultyRelay::acceptLoop() {
@@ -223,13 +242,12 @@ void FaultyRelay::acceptLoop() {
         const int client = ::accept(m_listen, nullptr, nullptr);
         if (client < 0) continue;
         ++m_connections;
-        const Plan plan = nextPlan();
         std::lock_guard lock(m_mutex);
-        m_threads.emplace_back([this, client, plan] { serve(client, plan); });
+        m_threads.emplace_back([this, client] { serve(client); });
     }
 }
 
-void FaultyRelay::serve(int client, Plan plan) {
+void FaultyRelay::serve(int client) {
     const int one = 1;
     ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     const int upstream = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -243,14 +261,11 @@ void FaultyRelay::serve(int client, Plan plan) {
         return;
     }
     ::setsockopt(upstream, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    std::string target;
-    {
-        std::lock_guard lock(m_mutex);
-        target = m_target;
-    }
-    std::optional<AnswerDamage> damage;  // made at the answer's first byte, once the request is known
-    std::string request;  // the request's header as far as needed to spot a Range
-    bool rangeSeen = false;
+    // The request's header is held back until it is whole: its path and Range decide
+    // the plan, and a busy answer is given without asking the server.
+    std::string request;
+    Plan plan;
+    std::optional<AnswerDamage> damage;
     char buffer[16384];
     for (bool open = true; open && !m_stopping;) {
         pollfd fds[2] = {{client, POLLIN, 0}, {upstream, POLLIN, 0}};
@@ -258,24 +273,43 @@ void FaultyRelay::serve(int client, Plan plan) {
         if (fds[0].revents) {
             const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
             if (n <= 0) break;
-            if (request.size() < (16u << 10)) {
-                request.append(buffer, static_cast<size_t>(n));
-                if (!rangeSeen && lower(request).find("\r\nrange:") != std::string::npos) {
-                    rangeSeen = true;
-                    ++m_ranges;
+            std::string_view bytes(buffer, static_cast<size_t>(n));
+            if (!damage) {
+                request.append(bytes);
+                const size_t end = request.find("\r\n\r\n");
+                if (end == std::string::npos) {
+                    open = request.size() < (64u << 10);
+                    continue;
                 }
+                const size_t start = request.find(' ') + 1, stop = request.find_first_of(" ?", start);
+                const std::string path = start > 0 && stop != std::string::npos ? request.substr(start, stop - start) : "";
+                std::string range;
+                const std::string head = lower(request.substr(0, end + 2));
+                if (const size_t at = head.find("\r\nrange:"); at != std::string::npos) {
+                    ++m_ranges;
+                    const size_t from = at + 8, eol = head.find("\r\n", from);
+                    range = request.substr(from, eol - from);
+                    range.erase(0, range.find_first_not_of(' '));
+                }
+                plan = nextPlan(path, range);
+                if (plan.fault == Fault::Busy) {
+                    const std::string body = R"({"code":503,"message":"busy"})";
+                    (void)sendAll(client, "HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json\r\n"
+                                          "Retry-After: 5\r\nConnection: close\r\nContent-Length: " +
+                                              std::to_string(body.size()) + "\r\n\r\n" + body);
+                    ++m_injected[static_cast<size_t>(Fault::Busy)];
+                    ::close(upstream);
+                    ::close(client);
+                    return;
+                }
+                damage.emplace(client, plan.fault, plan.draw, plan.mask, m_stallHold, m_stopping);
+                bytes = request;
             }
-            open = sendAll(upstream, std::string_view(buffer, static_cast<size_t>(n)));
+            open = sendAll(upstream, bytes);
         }
         if (open && fds[1].revents) {
             const ssize_t n = ::recv(upstream, buffer, sizeof buffer, 0);
-            if (n > 0 && !damage) {
-                const size_t start = request.find(' ') + 1, end = request.find_first_of(" ?", start);
-                const std::string path = start > 0 && end != std::string::npos ? request.substr(start, end - start) : "";
-                if (!path.ends_with(target)) plan.fault = Fault::None;
-                damage.emplace(client, plan.fault, plan.draw, plan.mask, m_stallHold, m_stopping);
-            }
-            open = n > 0 && damage->fromServer(std::string_view(buffer, static_cast<size_t>(n)));
+            open = n > 0 && damage && damage->fromServer(std::string_view(buffer, static_cast<size_t>(n)));
         }
     }
     ++m_injected[static_cast<size_t>(damage && damage->applied() ? plan.fault : Fault::None)];

@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <random>
 #include <string>
@@ -36,6 +37,7 @@ enum class Fault : int {
     Flip,          // one body byte changed
     TruncateKeep,  // the body ends early under its true Content-Length, then the connection drops
     TruncateLie,   // the body ends early and Content-Length says that is all of it
+    Busy,          // the relay answers 503 itself, as a busy server or a gateway would
     Count
 };
 const char* faultName(Fault f);
@@ -54,6 +56,15 @@ public:
     // Only answers to requests whose path ends with this are damaged ("" = all); the
     // rest pass untouched.
     void setTarget(std::string pathSuffix);
+    // The next targeted requests get these faults, in order, before the drawing
+    // resumes; `at` is where in the answer (modulo its length).
+    struct Scripted {
+        Fault fault;
+        uint64_t at = 0;
+    };
+    void script(std::vector<Scripted> faults);
+    // The Range header of every targeted request, in the order they came ("" for none).
+    std::vector<std::string> targetedRanges() const;
     // How long a stalled connection is held at most before it is dropped.
     void setStallHold(std::chrono::milliseconds hold) { m_stallHold = hold; }
 
@@ -75,18 +86,20 @@ private:
         uint8_t mask = 1;   // the flip's XOR, never 0
     };
     void acceptLoop();
-    void serve(int client, Plan plan);
-    Plan nextPlan();
+    void serve(int client);
+    Plan nextPlan(const std::string& path, const std::string& range);
 
     int m_listen = -1;
     int m_port = 0;
     int m_upstreamPort = 0;
     std::atomic<bool> m_stopping{false};
     std::chrono::milliseconds m_stallHold{2000};
-    std::mutex m_mutex;  // guards the generator, the fault list and the threads
+    mutable std::mutex m_mutex;  // guards the generator, the fault lists, the ranges and the threads
     std::mt19937_64 m_rng;
     std::vector<Fault> m_faults{Fault::None};
     std::string m_target;
+    std::deque<Scripted> m_script;
+    std::vector<std::string> m_targetedRanges;
     std::vector<std::thread> m_threads;
     std::thread m_acceptor;
     std::array<std::atomic<size_t>, static_cast<size_t>(Fault::Count)> m_injected{};

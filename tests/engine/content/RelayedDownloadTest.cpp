@@ -143,7 +143,7 @@ TEST_F(RelayedDownload, PacksAreInstalledOnlyWholeAndEverySessionEndsWithEveryAs
     const uint32_t seed = relaySeed();
     test::FaultyRelay relay(http.port(), seed);
     relay.setFaults({Fault::None, Fault::Cut, Fault::Stall, Fault::Delay, Fault::Flip, Fault::TruncateKeep,
-                     Fault::TruncateLie});
+                     Fault::TruncateLie, Fault::Busy});
     relay.setStallHold(std::chrono::milliseconds(1500));
     const std::string url = relay.url("/content");
     size_t catalogueRetries = 0, downloadRetries = 0, installs = 0, sessions = 0;
@@ -212,9 +212,38 @@ TEST_F(RelayedDownload, PacksAreInstalledOnlyWholeAndEverySessionEndsWithEveryAs
                 seed, sessions, relay.connections(), relay.summary().c_str(), catalogueRetries, downloadRetries,
                 relay.rangeRequests(), installs);
     // The link must really have been faulty in every way, or the test proved little.
-    for (Fault f : {Fault::Cut, Fault::Stall, Fault::Delay, Fault::Flip, Fault::TruncateKeep, Fault::TruncateLie})
+    for (Fault f : {Fault::Cut, Fault::Stall, Fault::Delay, Fault::Flip, Fault::TruncateKeep, Fault::TruncateLie,
+                    Fault::Busy})
         EXPECT_GT(relay.injected(f), 0u) << test::faultName(f);
     EXPECT_GT(relay.rangeRequests(), 0u) << "no download was resumed";
+}
+
+// A busy answer (503, from the server or a gateway on the way) says nothing about
+// what an earlier attempt kept: the next attempt still resumes there. Throwing the
+// part away on any answer but 200/206 made a slow link behind a busy server start
+// each pack over and over.
+TEST_F(RelayedDownload, ABusyAnswerKeepsWhatABrokenOffDownloadGot) {
+    test::FaultyRelay relay(http.port(), relaySeed());
+    relay.setTarget("/world.pack");
+    relay.script({{Fault::TruncateKeep, 20000}, {Fault::Busy}, {Fault::None}});
+    TempDir cache;
+    RelayedSession d(relay.url("/content"), cache.path());
+    ASSERT_TRUE(d.wait(d.content.waitForCacheReady()));
+    auto ids = d.wait(d.content.checkForCatalogueUpdates());
+    ASSERT_TRUE(ids) << ids.error().message;
+    ASSERT_TRUE(d.wait(d.content.updateCatalogues(*ids)));
+
+    std::vector<std::string> errors;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        DownloadOperation op = d.content.downloadDependencies("prefab");
+        if (!d.wait(op.completion())) errors.push_back(op.error());
+    }
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_NE(errors[0].find("bytes kept; the next download resumes there"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[1].find("HTTP 503"), std::string::npos) << errors[1];
+    EXPECT_EQ(relay.targetedRanges(), (std::vector<std::string>{"", "bytes=20000-", "bytes=20000-"}));
+    EXPECT_EQ(d.wait(d.content.downloadSize("prefab")).valueOr(-1), 0);
+    checkCache(cache.path(), "after the resumed download");
 }
 
 // The catalogue kept in the cache with one byte changed (a key renamed, its version

@@ -122,7 +122,7 @@ TEST(RelayedLoading, EverySessionCompletesOnlyWithEveryAssetLoadedFromTheRightBy
     const uint32_t seed = relaySeed();
     sb::test::FaultyRelay relay(http.port(), seed);
     relay.setFaults({Fault::None, Fault::Cut, Fault::Stall, Fault::Delay, Fault::Flip, Fault::TruncateKeep,
-                     Fault::TruncateLie});
+                     Fault::TruncateLie, Fault::Busy});
     relay.setTarget(".pack");  // the loader does not retry a failed catalogue check; a first start then has none
     relay.setStallHold(std::chrono::milliseconds(1500));
 
