@@ -1,7 +1,9 @@
 // The hub's content step through a faulty link: a relay on 127.0.0.1 in front of a
 // real content server damages pack answers (cut, stall, delay, flipped bytes,
-// truncation with a true or a lying Content-Length; seeded). Each session runs the
-// loader from its first step; the hub's own retry (every 3 s) must end in the right
+// truncation with a true or a lying Content-Length, busy answers; seeded). Each
+// player starts twice on one cache: the first start is closed somewhere in its
+// content step, the second runs the loader from its first step over a link that
+// damages the catalogue too. The hub's own retry (every 3 s) must end in the right
 // bytes, and "LOAD DATA COMPLETED!" may come only with every asset of the label
 // loaded and recorded.
 #include <gtest/gtest.h>
@@ -10,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <random>
 #include <set>
 #include <sstream>
@@ -33,7 +36,7 @@ namespace fs = std::filesystem;
 using game::_Assetbundle;
 using sb::test::Fault;
 
-constexpr int kSessions = 8;
+constexpr int kSessionPairs = 6;
 constexpr double kStallSeconds = 0.2;  // the client gives up on a stalled link this soon
 constexpr auto kSessionBudget = std::chrono::seconds(90);
 // SUNBUN_RELAY_SEED replays or explores other links; the default keeps runs alike.
@@ -79,11 +82,12 @@ struct HubSession {
         hub = _Assetbundle::Instance.get();
         for (int i = 0; i < 3; ++i) world.frame(1.0 / 60);  // the sign-in ends at once: no sign-in platform
     }
-    // Frames until the content step has ended one way or the other.
-    bool runContentStep(sb::LogCapture& log) {
+    // Frames until the content step has ended one way or the other (true), or until
+    // the player closes the game after `frames` (false).
+    bool runContentStep(sb::LogCapture& log, int frames = std::numeric_limits<int>::max()) {
         hub->startRoutine(hub->Init());
         const auto until = std::chrono::steady_clock::now() + kSessionBudget;
-        while (std::chrono::steady_clock::now() < until) {
+        for (int i = 0; i < frames && std::chrono::steady_clock::now() < until; ++i) {
             world.frame(1.0 / 60);
             for (const auto& t : log.texts())
                 if (t == kCompleted || t.starts_with("[SYSTEM CODE] FAILED LOAD WITH")) return true;
@@ -97,7 +101,7 @@ struct HubSession {
     _Assetbundle* hub = nullptr;
 };
 
-TEST(RelayedLoading, EverySessionCompletesOnlyWithEveryAssetLoadedFromTheRightBytes) {
+TEST(RelayedLoading, ARestartOverAFaultyLinkCompletesOnlyWithEveryAssetLoadedFromTheRightBytes) {
     const fs::path root = fs::temp_directory_path() / ("sb-relayed-" + std::to_string(::getpid()));
     fs::remove_all(root);
     putFile(root / "src/packs/world/FutureArea.prefab", R"({"name": "FutureArea", "children": [{"name": "Ground"}]})");
@@ -126,16 +130,38 @@ TEST(RelayedLoading, EverySessionCompletesOnlyWithEveryAssetLoadedFromTheRightBy
     relay.setTarget(".pack");  // the loader does not retry a failed catalogue check; a first start then has none
     relay.setStallHold(std::chrono::milliseconds(1500));
 
-    size_t retries = 0;
-    for (int session = 0; session < kSessions; ++session) {
-        SCOPED_TRACE("session " + std::to_string(session));
-        const fs::path dir = root / ("session" + std::to_string(session));
+    std::mt19937 stops(seed);
+    size_t retries = 0, brokenOff = 0, completed = 0, failedWithoutCatalogue = 0;
+    for (int pair = 0; pair < kSessionPairs; ++pair) {
+        const fs::path dir = root / ("player" + std::to_string(pair));
+        // The first start is closed by the player somewhere in its content step
+        // (catalogue answers are left sound, so it keeps one); the second start on
+        // the same cache meets a link that damages every answer, the catalogue's too.
+        {
+            SCOPED_TRACE("player " + std::to_string(pair) + " first start");
+            relay.setTarget(".pack");
+            sb::LogCapture log;
+            HubSession s(dir, relay.url("/content"));
+            ASSERT_NE(s.hub, nullptr);
+            brokenOff += !s.runContentStep(log, static_cast<int>(20 + stops() % 400));
+            for (const auto& t : log.texts()) retries += t.starts_with(kRetry);
+        }
+        SCOPED_TRACE("player " + std::to_string(pair) + " second start");
+        relay.setTarget("");
+        const bool catalogueKept = fs::exists(dir / "cache/catalogue.json");
         sb::LogCapture log;
         HubSession s(dir, relay.url("/content"));
         ASSERT_NE(s.hub, nullptr);
         ASSERT_TRUE(s.runContentStep(log)) << "the content step did not end";
-        ASSERT_TRUE(log.contains(kCompleted)) << "the content step failed";
         for (const auto& t : log.texts()) retries += t.starts_with(kRetry);
+        if (!catalogueKept && !log.contains(kCompleted)) {  // without a kept catalogue a failed check ends the step
+            ++failedWithoutCatalogue;
+            continue;
+        }
+        ASSERT_TRUE(log.contains(kCompleted)) << "the content step failed";
+        ++completed;
+        ASSERT_NE(s.content->catalogue(), nullptr);
+        EXPECT_EQ(s.content->catalogue()->toText(), catalogue.toText()) << "a damaged catalogue was adopted";
 
         // At the moment of completion every asset is loaded and recorded by its key.
         EXPECT_EQ(s.hub->dummyObject.size(), locations.size());
@@ -151,9 +177,12 @@ TEST(RelayedLoading, EverySessionCompletesOnlyWithEveryAssetLoadedFromTheRightBy
             EXPECT_EQ(cached, fileText(root / "out" / p.file)) << p.name;
         }
     }
-    std::printf("[relayed loading] seed %u: %d sessions over %zu connections; faults injected: %s; %zu hub retries, "
+    std::printf("[relayed loading] seed %u: %d players, %zu first starts closed mid-step, %zu second starts completed, "
+                "%zu failed without a kept catalogue; %zu connections; faults injected: %s; %zu hub retries, "
                 "%zu resumed requests\n",
-                seed, kSessions, relay.connections(), relay.summary().c_str(), retries, relay.rangeRequests());
+                seed, kSessionPairs, brokenOff, completed, failedWithoutCatalogue, relay.connections(),
+                relay.summary().c_str(), retries, relay.rangeRequests());
+    EXPECT_GT(completed, 0u);
     EXPECT_GT(retries, 0u) << "the link never failed a download: the retry went untested";
     EXPECT_GT(relay.rangeRequests(), 0u) << "no download was resumed";
     fs::remove_all(root);
