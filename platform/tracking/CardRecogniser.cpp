@@ -7,10 +7,10 @@
 #include <cmath>
 #include <cstring>
 #include <numeric>
+#include <random>
 
 #include <opencv2/calib3d.hpp>
 #include <opencv2/features2d.hpp>
-#include <opencv2/flann.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/video/tracking.hpp>
 
@@ -19,6 +19,45 @@
 namespace sb::platform {
 
 // ---------------------------------------------------------------- the index
+
+// Candidate neighbours of a descriptor: kTables tables, each keyed by kKeyBits of the
+// descriptor's 256 bits (drawn once, the same in every build), each bucket the rows
+// with that key, stored as one array of rows sorted by key and the buckets' offsets.
+struct HashTables {
+    static constexpr int kTables = 4, kKeyBits = 16;
+    std::array<std::array<std::uint8_t, kKeyBits>, kTables> bits{};
+    std::array<std::vector<std::int32_t>, kTables> offsets, rows;
+
+    explicit HashTables(const cv::Mat& descriptors) {
+        std::mt19937 pick(20240611);
+        std::array<std::uint8_t, 256> all;
+        std::iota(all.begin(), all.end(), std::uint8_t(0));
+        for (auto& table : bits) {
+            std::shuffle(all.begin(), all.end(), pick);
+            std::copy_n(all.begin(), kKeyBits, table.begin());
+        }
+        for (int t = 0; t < kTables; ++t) {
+            offsets[t].assign((1u << kKeyBits) + 1, 0);
+            std::vector<std::uint32_t> keys(std::size_t(descriptors.rows));
+            for (int r = 0; r < descriptors.rows; ++r) {
+                keys[std::size_t(r)] = key(t, descriptors.ptr<std::uint8_t>(r));
+                ++offsets[t][keys[std::size_t(r)] + 1];
+            }
+            for (std::size_t k = 1; k < offsets[t].size(); ++k) offsets[t][k] += offsets[t][k - 1];
+            rows[t].resize(std::size_t(descriptors.rows));
+            std::vector<std::int32_t> fill(offsets[t].begin(), offsets[t].end() - 1);
+            for (int r = 0; r < descriptors.rows; ++r) rows[t][std::size_t(fill[keys[std::size_t(r)]]++)] = r;
+        }
+    }
+    std::uint32_t key(int table, const std::uint8_t* descriptor) const {
+        std::uint32_t k = 0;
+        for (int b = 0; b < kKeyBits; ++b) {
+            const int bit = bits[std::size_t(table)][std::size_t(b)];
+            k |= std::uint32_t(descriptor[bit >> 3] >> (bit & 7) & 1) << b;
+        }
+        return k;
+    }
+};
 
 CardIndex::CardIndex(TrackerData data) : m_data(std::move(data)) {
     std::size_t rows = 0;
@@ -39,9 +78,7 @@ CardIndex::CardIndex(TrackerData data) : m_data(std::move(data)) {
     }
     m_firstRow.push_back(std::int32_t(at));
     m_look = std::make_unique<LookTiles>(m_data);
-    if (rows > 0)
-        m_search = std::make_unique<cv::flann::Index>(m_all, cv::flann::LshIndexParams(4, 16, 0),
-                                                      cvflann::FLANN_DIST_HAMMING);
+    m_hashes = std::make_unique<HashTables>(m_all);
 }
 
 CardIndex::~CardIndex() = default;
@@ -160,19 +197,62 @@ struct NearestTwo {
     }
 }
 
+// The same among the rows sharing a bucket with each query row in any table; `seen`
+// (one stamp per row, kept by the caller) counts a row found in several tables once.
+[[gnu::always_inline]] inline void nearestTwoHashed(const cv::Mat& query, const cv::Mat& train, const HashTables& tables,
+                                                    std::vector<std::uint32_t>& seen, std::vector<NearestTwo>& out) {
+    out.assign(std::size_t(query.rows), NearestTwo{});
+    if (seen.size() != std::size_t(train.rows)) seen.assign(std::size_t(train.rows), 0);
+    for (int q = 0; q < query.rows; ++q) {
+        const std::uint8_t* a = query.ptr<std::uint8_t>(q);
+        NearestTwo& n = out[std::size_t(q)];
+        const std::uint32_t stamp = std::uint32_t(q) + 1;
+        for (int t = 0; t < HashTables::kTables; ++t) {
+            const std::uint32_t k = tables.key(t, a);
+            const std::int32_t* row = tables.rows[std::size_t(t)].data();
+            for (std::int32_t i = tables.offsets[std::size_t(t)][k], end = tables.offsets[std::size_t(t)][k + 1]; i < end; ++i) {
+                const int r = row[i];
+                if (seen[std::size_t(r)] == stamp) continue;
+                seen[std::size_t(r)] = stamp;
+                const int d = hamming32(a, train.ptr<std::uint8_t>(r));
+                if (d < n.firstDistance) {
+                    n.second = n.first, n.secondDistance = n.firstDistance;
+                    n.first = r, n.firstDistance = d;
+                } else if (d < n.secondDistance) {
+                    n.second = r, n.secondDistance = d;
+                }
+            }
+        }
+    }
+    // The stamps start over with the next search.
+    std::fill(seen.begin(), seen.end(), 0u);
+}
+
 #if defined(__x86_64__) || defined(__i386__)
 [[gnu::target("popcnt")]] void nearestTwoPopcnt(const cv::Mat& query, const cv::Mat& train, std::vector<NearestTwo>& out) {
     nearestTwoRows(query, train, out);
 }
+[[gnu::target("popcnt")]] void nearestTwoHashedPopcnt(const cv::Mat& query, const cv::Mat& train, const HashTables& tables,
+                                                      std::vector<std::uint32_t>& seen, std::vector<NearestTwo>& out) {
+    nearestTwoHashed(query, train, tables, seen, out);
+}
+const bool kHavePopcnt = __builtin_cpu_supports("popcnt");
 #endif
 
 void nearestTwo(const cv::Mat& query, const cv::Mat& train, std::vector<NearestTwo>& out) {
     static_assert(kDescriptorBytes == 32);
 #if defined(__x86_64__) || defined(__i386__)
-    static const bool popcnt = __builtin_cpu_supports("popcnt");
-    if (popcnt) return nearestTwoPopcnt(query, train, out);
+    if (kHavePopcnt) return nearestTwoPopcnt(query, train, out);
 #endif
     nearestTwoRows(query, train, out);
+}
+
+void nearestTwo(const cv::Mat& query, const cv::Mat& train, const HashTables& tables, std::vector<std::uint32_t>& seen,
+                std::vector<NearestTwo>& out) {
+#if defined(__x86_64__) || defined(__i386__)
+    if (kHavePopcnt) return nearestTwoHashedPopcnt(query, train, tables, seen, out);
+#endif
+    nearestTwoHashed(query, train, tables, seen, out);
 }
 
 // A sighting's look agrees with its card where the card differs from the rest of
@@ -227,7 +307,7 @@ struct CardRecogniser::Work {
     cv::Ptr<cv::ORB> followOrb = cv::ORB::create(500, 1.2f, 6, 15, 0, 2, cv::ORB::HARRIS_SCORE, 31, 12);
     std::vector<cv::KeyPoint> keypoints;
     cv::Mat descriptors;
-    cv::Mat indices, distances;
+    std::vector<std::uint32_t> seen;  // per indexed row: the query that last reached it
     std::vector<int> votes;
     std::vector<NearestTwo> knn;
     std::vector<cv::DMatch> matches;
@@ -330,31 +410,16 @@ void CardRecogniser::recognise(const cv::Mat& grey, int maxCards, std::vector<Ca
 
     // Votes: each frame feature for the card of its nearest indexed feature, when that
     // is clearly nearer than the nearest of any other card.
-    if (m_options.bruteForceSearch) {
-        nearestTwo(w.descriptors, m_index.descriptors(), w.knn);
-        w.indices.create(int(w.knn.size()), 2, CV_32S);
-        w.distances.create(int(w.knn.size()), 2, CV_32F);
-        for (int q = 0; q < int(w.knn.size()); ++q) {
-            const NearestTwo& n = w.knn[std::size_t(q)];
-            w.indices.at<int>(q, 0) = n.first;
-            w.indices.at<int>(q, 1) = n.second;
-            w.distances.at<float>(q, 0) = n.first >= 0 ? float(n.firstDistance) : 1e9f;
-            w.distances.at<float>(q, 1) = n.second >= 0 ? float(n.secondDistance) : 1e9f;
-        }
-    } else {
-        m_index.search().knnSearch(w.descriptors, w.indices, w.distances, 2, cv::flann::SearchParams(32));
-    }
+    if (m_options.bruteForceSearch) nearestTwo(w.descriptors, m_index.descriptors(), w.knn);
+    else nearestTwo(w.descriptors, m_index.descriptors(), m_index.hashes(), w.seen, w.knn);
     w.votes.assign(m_index.cardCount(), 0);
     const auto& rowCard = m_index.rowCard();
-    for (int q = 0; q < w.indices.rows; ++q) {
-        const int i0 = w.indices.at<int>(q, 0), i1 = w.indices.at<int>(q, 1);
-        if (i0 < 0 || std::size_t(i0) >= rowCard.size()) continue;
-        const float d0 = w.distances.at<float>(q, 0);
-        const float d1 = i1 >= 0 ? w.distances.at<float>(q, 1) : 1e9f;
+    for (const NearestTwo& n : w.knn) {
+        const int i0 = n.first, i1 = n.second;
+        if (i0 < 0) continue;
+        const float d0 = float(n.firstDistance), d1 = float(n.secondDistance);
         if (d0 > 64) continue;
-        if (i1 >= 0 && std::size_t(i1) < rowCard.size() && rowCard[std::size_t(i1)] != rowCard[std::size_t(i0)] &&
-            d0 > 0.8f * d1)
-            continue;
+        if (i1 >= 0 && rowCard[std::size_t(i1)] != rowCard[std::size_t(i0)] && d0 > 0.8f * d1) continue;
         ++w.votes[std::size_t(rowCard[std::size_t(i0)])];
     }
     std::vector<int> order(m_index.cardCount());

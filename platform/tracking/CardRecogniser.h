@@ -3,7 +3,8 @@
 // card tracker, also run by `sunbun-cards recognise` and the benchmarks.
 //
 // A CardIndex holds a loaded set of card features and the search structure over all
-// of them (an LSH index over the binary descriptors, built at load). A
+// of them (locality-sensitive hash tables over the binary descriptors: rows whose
+// sampled bits agree share a bucket; built at load, a fraction of a second). A
 // CardRecogniser works on one index: recognise() searches a whole picture
 // (candidates by descriptor votes, then a RANSAC homography per candidate checked
 // for enough inliers and a sane card shape, then refined on more matches);
@@ -27,13 +28,10 @@
 #include "engine/core/Result.h"
 #include "platform/tracking/TrackerData.h"
 
-namespace cv::flann {
-class Index;
-}
-
 namespace sb::platform {
 
 struct LookTiles;
+struct HashTables;
 
 class CardIndex {
 public:
@@ -56,14 +54,14 @@ public:
     const std::vector<std::int32_t>& rowKeypoint() const { return m_rowKeypoint; }
     // The descriptors of one card (rows of descriptors()).
     cv::Mat cardDescriptors(int slot) const;
-    cv::flann::Index& search() const { return *m_search; }
+    const HashTables& hashes() const { return *m_hashes; }
     const LookTiles& look() const { return *m_look; }
 
 private:
     TrackerData m_data;
     cv::Mat m_all;
     std::vector<std::int32_t> m_rowCard, m_rowKeypoint, m_firstRow;
-    std::unique_ptr<cv::flann::Index> m_search;
+    std::unique_ptr<HashTables> m_hashes;
     std::unique_ptr<LookTiles> m_look;
 };
 
@@ -84,8 +82,8 @@ struct RecogniserOptions {
     int minInliers = 14;            // inliers needed to accept a card
     int refollowEvery = 15;         // follow(): a full search at least this often (frames)
     int extendedFrames = 45;        // follow() with extended: how long a lost card is carried
-    bool bruteForceSearch = false;  // candidates by matching every indexed feature, not the LSH
-                                    // index (the benchmarks' yardstick)
+    bool bruteForceSearch = false;  // candidates by matching every indexed feature, not the hash
+                                    // tables (the benchmarks' yardstick)
 };
 
 class CardRecogniser {

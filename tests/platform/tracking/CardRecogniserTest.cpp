@@ -193,7 +193,9 @@ TEST_F(CardRecogniserTest, ACardSwappedForAnotherWhileFollowedIsNotReportedAsThe
                 ASSERT_EQ(seen[0].number, 4) << "frame " << i;
                 continue;
             }
-            if (i == before) EXPECT_GT(recogniser.flowed(), 0u) << "the first card was followed by flow";
+            if (i == before) {
+                EXPECT_GT(recogniser.flowed(), 0u) << "the first card was followed by flow";
+            }
             for (const CardSighting& s : seen) EXPECT_NE(s.number, 4) << "frame " << i << " after the swap";
             if (firstNew < 0 && !seen.empty() && seen[0].number == c.shown) firstNew = i;
         }
