@@ -122,6 +122,10 @@ fi
 printf kid-password | chroot --userspec=sunbun-server:sunbun-server $R \
   /usr/bin/sunbun-server account add kid@sunbun.local --data /var/lib/sunbun-server
 
+# The unit as systemd reads it, with its command found in the root.
+if command -v systemd-analyze > /dev/null; then
+  systemd-analyze --root=$R verify /usr/lib/systemd/system/sunbun-server.service
+fi
 cmd=$(sed -n 's/^ExecStart=//p' $R/usr/lib/systemd/system/sunbun-server.service |
       sed "s/\$SUNBUN_SERVER_OPTS//; s/127.0.0.1:8080/127.0.0.1:$port/")
 chroot --userspec=sunbun-server:sunbun-server $R $cmd &
