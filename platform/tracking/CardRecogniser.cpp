@@ -170,6 +170,14 @@ bool saneShape(const cv::Matx33d& h, const std::array<cv::Point2f, 4>& q, cv::Si
 struct NearestTwo {
     int first = -1, second = -1;
     int firstDistance = INT_MAX, secondDistance = INT_MAX;
+    void offer(int row, int distance) {
+        if (distance < firstDistance) {
+            second = first, secondDistance = firstDistance;
+            first = row, firstDistance = distance;
+        } else if (distance < secondDistance) {
+            second = row, secondDistance = distance;
+        }
+    }
 };
 
 [[gnu::always_inline]] inline int hamming32(const std::uint8_t* a, const std::uint8_t* b) {
@@ -185,15 +193,7 @@ struct NearestTwo {
     for (int q = 0; q < query.rows; ++q) {
         const std::uint8_t* a = query.ptr<std::uint8_t>(q);
         NearestTwo& n = out[std::size_t(q)];
-        for (int t = 0; t < train.rows; ++t) {
-            const int d = hamming32(a, train.ptr<std::uint8_t>(t));
-            if (d < n.firstDistance) {
-                n.second = n.first, n.secondDistance = n.firstDistance;
-                n.first = t, n.firstDistance = d;
-            } else if (d < n.secondDistance) {
-                n.second = t, n.secondDistance = d;
-            }
-        }
+        for (int t = 0; t < train.rows; ++t) n.offer(t, hamming32(a, train.ptr<std::uint8_t>(t)));
     }
 }
 
@@ -214,13 +214,7 @@ struct NearestTwo {
                 const int r = row[i];
                 if (seen[std::size_t(r)] == stamp) continue;
                 seen[std::size_t(r)] = stamp;
-                const int d = hamming32(a, train.ptr<std::uint8_t>(r));
-                if (d < n.firstDistance) {
-                    n.second = n.first, n.secondDistance = n.firstDistance;
-                    n.first = r, n.firstDistance = d;
-                } else if (d < n.secondDistance) {
-                    n.second = r, n.secondDistance = d;
-                }
+                n.offer(r, hamming32(a, train.ptr<std::uint8_t>(r)));
             }
         }
     }

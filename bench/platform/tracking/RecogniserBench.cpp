@@ -1,5 +1,5 @@
 // The card recogniser's speed on 640x480 frames with every card of the set indexed,
-// one thread: a full search through the LSH index beside brute-force matching
+// one thread: a full search through the hash tables beside brute-force matching
 // against every card's features on the same frames, and following a card once found.
 //
 // The cards: the printed set when SB_CARDS_DIR names its folder (BUILD/cards), else
