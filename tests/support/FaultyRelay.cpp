@@ -30,6 +30,13 @@ const char* faultName(Fault f) {
     return "?";
 }
 
+std::string distinctBytes(size_t n, uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::string s(n, ' ');
+    for (char& c : s) c = static_cast<char>('a' + rng() % 26);
+    return s;
+}
+
 namespace {
 
 bool sendAll(int fd, std::string_view bytes) {

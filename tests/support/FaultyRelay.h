@@ -42,6 +42,10 @@ enum class Fault : int {
 };
 const char* faultName(Fault f);
 
+// Letters that do not repeat in any pattern, as content to send through the relay:
+// a flipped, lost or misplaced byte in them always changes the hash.
+std::string distinctBytes(size_t n, uint32_t seed);
+
 class FaultyRelay {
 public:
     // Listens at once; throws std::runtime_error when no port can be bound.

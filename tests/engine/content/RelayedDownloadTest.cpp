@@ -11,8 +11,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
-#include <random>
 #include <set>
 #include <thread>
 
@@ -46,24 +46,18 @@ constexpr int kAttemptsPerSession = 60;        // a session that needs more has 
 constexpr double kStallSeconds = 0.2;          // the client gives up on a stalled link this soon
 constexpr auto kSessionBudget = std::chrono::seconds(60);
 
-// Bytes that do not repeat, so a flipped or misplaced byte always shows in the hash.
-std::string filler(size_t n, uint32_t seed) {
-    std::mt19937 rng(seed);
-    std::string s(n, ' ');
-    for (char& c : s) c = static_cast<char>('a' + rng() % 26);
-    return s;
-}
-
 struct RelayedSession {
     RelayedSession(const std::string& url, const fs::path& cache)
         : web(world.addSubsystem<WebClient>(WebClientConfig{.stallSeconds = kStallSeconds})),
           content(world.addSubsystem<ContentSystem>(world, web, ContentSettings{url, cache, kStallSeconds})) {}
 
+    // Runs frames until the operation completes, calling `eachFrame` after each.
     template <class T>
-    Result<T> wait(Async<T> a) {
+    Result<T> wait(Async<T> a, const std::function<void()>& eachFrame = {}) {
         const auto until = std::chrono::steady_clock::now() + kSessionBudget;
         while (!a.done() && std::chrono::steady_clock::now() < until) {
             world.frame(1.0 / 60);
+            if (eachFrame) eachFrame();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         if (!a.done()) return Error{"did not complete"};
@@ -92,11 +86,11 @@ protected:
         // in headers, early bytes and late bytes alike.
         writeFile(src / "packs/characters/PLY_A.prefab", simplePrefab("PLY_A", 1));
         writeFile(src / "packs/characters/PLY_B.prefab", simplePrefab("PLY_B", 2));
-        writeFile(src / "packs/characters/Filler.txt", filler(40000, 1));
+        writeFile(src / "packs/characters/Filler.txt", test::distinctBytes(40000, 1));
         writeFile(src / "packs/world/FutureArea.prefab", simplePrefab("FutureArea", 3));
-        writeFile(src / "packs/world/Filler.txt", filler(70000, 2));
+        writeFile(src / "packs/world/Filler.txt", test::distinctBytes(70000, 2));
         writeFile(src / "packs/effects/Sparkle.prefab", simplePrefab("Sparkle", 4));
-        writeFile(src / "packs/effects/Filler.txt", filler(9000, 3));
+        writeFile(src / "packs/effects/Filler.txt", test::distinctBytes(9000, 3));
         auto built = buildContent(src.path(), out.path());
         ASSERT_TRUE(built) << built.error().message;
         catalogue = built->catalogue;
@@ -183,7 +177,12 @@ TEST_F(RelayedDownload, PacksAreInstalledOnlyWholeAndEverySessionEndsWithEveryAs
                     break;
                 }
                 DownloadOperation op = d.content.downloadDependencies("prefab");
-                auto done = d.wait(op.completion());
+                // What the loading bar shows stays a fraction however the link behaves.
+                auto done = d.wait(op.completion(), [&op] {
+                    const float p = op.percentComplete();
+                    EXPECT_TRUE(p >= 0.0f && p <= 1.0f) << "progress " << p;
+                    EXPECT_LE(op.downloadedBytes(), op.totalBytes());
+                });
                 // Let packs still in flight or on the worker land before looking.
                 d.frames(20);
                 if (!done) ++downloadRetries;

@@ -59,14 +59,6 @@ void putFile(const fs::path& p, const std::string& text) {
     std::ofstream(p, std::ios::binary) << text;
 }
 
-// Bytes that do not repeat, so a flipped or misplaced byte always shows in the hash.
-std::string filler(size_t n, uint32_t seed) {
-    std::mt19937 rng(seed);
-    std::string s(n, ' ');
-    for (char& c : s) c = static_cast<char>('a' + rng() % 26);
-    return s;
-}
-
 // One start of the game up to the end of its content step, on its own cache.
 struct HubSession {
     HubSession(const fs::path& root, const std::string& contentUrl) {
@@ -106,10 +98,10 @@ TEST(RelayedLoading, ARestartOverAFaultyLinkCompletesOnlyWithEveryAssetLoadedFro
     fs::remove_all(root);
     putFile(root / "src/packs/world/FutureArea.prefab", R"({"name": "FutureArea", "children": [{"name": "Ground"}]})");
     putFile(root / "src/packs/world/YellowCoin.prefab", R"({"name": "YellowCoin"})");
-    putFile(root / "src/packs/world/Filler.txt", filler(60000, 1));
+    putFile(root / "src/packs/world/Filler.txt", sb::test::distinctBytes(60000, 1));
     putFile(root / "src/packs/characters/PLY_Rara.prefab", R"({"name": "PLY_Rara"})");
     putFile(root / "src/packs/characters/PLY_Bobo.prefab", R"({"name": "PLY_Bobo"})");
-    putFile(root / "src/packs/characters/Filler.txt", filler(30000, 2));
+    putFile(root / "src/packs/characters/Filler.txt", sb::test::distinctBytes(30000, 2));
     auto built = sb::buildContent(root / "src", root / "out");
     ASSERT_TRUE(built) << built.error().message;
     const sb::Catalogue& catalogue = built->catalogue;
