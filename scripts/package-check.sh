@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Installs the packages scripts/package.sh made into a throw-away root and checks them:
-# the server's user, folders and key are made, the server starts with its unit's command
-# line as its user and serves the packs that come with it, the game runs headless from
+# every library the programs load comes with the packages' dependencies; the server's
+# user, folders and key are made, its unit verifies, it starts with the unit's command
+# line as its user and serves the packs that come with it; the game runs headless from
 # the installed files (alone, then against that server: an autoplayed run, and the
-# scanner recognising a card from the installed tracker data), and purging removes the
-# user and the data. Needs root (mount namespace, chroot). The root shares this machine's /usr under an overlay (writes are thrown
-# away) and a copy of its dpkg database, so dependencies are checked against what this
-# machine has installed; nothing on the machine itself changes. Not run by CI.
+# scanner recognising a card from the installed tracker data); an upgrade refreshes the
+# packaged packs but keeps packs made here; purging removes the user and the data.
+# Needs root (mount namespace, chroot). The root shares this machine's /usr under an
+# overlay (writes are thrown away) and a copy of its dpkg database, so dependencies are
+# checked against what this machine has installed; nothing on the machine itself
+# changes. Not run by CI.
 set -euo pipefail
 if [ "${1:-}" != --inside ]; then
   exec unshare -m --propagation private "$0" --inside
