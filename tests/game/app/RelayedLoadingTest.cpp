@@ -96,6 +96,13 @@ struct HubSession {
 TEST(RelayedLoading, ARestartOverAFaultyLinkCompletesOnlyWithEveryAssetLoadedFromTheRightBytes) {
     const fs::path root = fs::temp_directory_path() / ("sb-relayed-" + std::to_string(::getpid()));
     fs::remove_all(root);
+    struct RemovedAtEnd {
+        fs::path path;
+        ~RemovedAtEnd() {
+            std::error_code ec;
+            fs::remove_all(path, ec);
+        }
+    } removed{root};
     putFile(root / "src/packs/world/FutureArea.prefab", R"({"name": "FutureArea", "children": [{"name": "Ground"}]})");
     putFile(root / "src/packs/world/YellowCoin.prefab", R"({"name": "YellowCoin"})");
     putFile(root / "src/packs/world/Filler.txt", sb::test::distinctBytes(60000, 1));
@@ -177,7 +184,6 @@ TEST(RelayedLoading, ARestartOverAFaultyLinkCompletesOnlyWithEveryAssetLoadedFro
     EXPECT_GT(completed, 0u);
     EXPECT_GT(retries, 0u) << "the link never failed a download: the retry went untested";
     EXPECT_GT(relay.rangeRequests(), 0u) << "no download was resumed";
-    fs::remove_all(root);
 }
 
 }  // namespace
