@@ -8,11 +8,18 @@
 // setPixels() or announced by markChanged() is a new `version`, and a renderer that
 // uploaded another version uploads again before it next draws the texture.
 // Main thread only (renderers read it in frame step 6).
+//
+// loadTexture decodes a picture file for the drawing code and for screens that show
+// a file of their own (UiSprite::image): the one place image files are read.
 
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "engine/core/Result.h"
 
 namespace sb {
 
@@ -29,5 +36,10 @@ struct Texture {
     // After writing `pixels` in place (same size): makes them a new version.
     void markChanged() { ++version; }
 };
+
+// Decodes an image file (PNG, JPEG, BMP, ...) into RGBA8 rows bottom first; `path`
+// is `resourcePath`, or the file's own path when that is empty. The error names the
+// file and why it could not be read.
+Result<std::shared_ptr<Texture>> loadTexture(const std::filesystem::path& file, std::string resourcePath = {});
 
 }  // namespace sb

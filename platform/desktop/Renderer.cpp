@@ -488,7 +488,7 @@ GLuint Renderer::gpuTexture(const std::shared_ptr<Texture>& texture) {
     if (texture->pixels.empty() && !texture->path.empty()) {
         // Not decoded yet: read it from the resources folder.
         const auto& root = renderResources(m_world).root();
-        auto image = loadImage(root.empty() ? std::filesystem::path(texture->path) : root / texture->path, texture->path);
+        auto image = loadTexture(root.empty() ? std::filesystem::path(texture->path) : root / texture->path, texture->path);
         if (image) {
             texture->width = (*image)->width;
             texture->height = (*image)->height;

@@ -183,7 +183,8 @@ void Renderer::drawSprite(const UiItem& item) {
         const float pixelsPerUnit = std::min(w / (s.width * fill), h / s.height);
         shape = {0.5f * w, 0.5f * h, s.cornerRadius * pixelsPerUnit};
     }
-    const SpriteFrame* frame = m_atlases.find(s.atlas, s.spriteName);
+    const SpriteFrame* frame =
+        s.image.empty() ? m_atlases.find(s.atlas, s.spriteName) : m_atlases.findImage(s.image, s.imageRect);
     GLuint texture = frame ? gpuTexture(frame->texture) : 0;
     if (texture) {
         glm::vec2 uvMax = frame->uvMax;

@@ -1,7 +1,5 @@
 #include "platform/desktop/SpriteAtlases.h"
 
-#include <stb/stb_image.h>
-
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -12,32 +10,24 @@
 
 namespace sb::desktop {
 
-Result<std::shared_ptr<Texture>> loadImage(const std::filesystem::path& file, std::string resourcePath) {
-    int w = 0, h = 0, channels = 0;
-    stbi_set_flip_vertically_on_load(1);  // rows bottom first, as textures hold them
-    unsigned char* data = stbi_load(file.string().c_str(), &w, &h, &channels, 4);
-    if (!data) return Error{"cannot read the image " + file.string() + ": " + stbi_failure_reason()};
-    auto t = std::make_shared<Texture>();
-    t->path = resourcePath.empty() ? file.string() : std::move(resourcePath);
-    t->width = w;
-    t->height = h;
-    t->pixels.assign(data, data + size_t(w) * size_t(h) * 4);
-    stbi_image_free(data);
-    return t;
+namespace {
+
+// Top-left origin in pixels -> bottom-left origin in 0..1.
+SpriteFrame frameOf(std::shared_ptr<Texture> texture, glm::vec4 r) {
+    const float w = float(std::max(texture->width, 1)), h = float(std::max(texture->height, 1));
+    SpriteFrame f;
+    f.texture = std::move(texture);
+    f.uvMin = {r.x / w, 1.0f - (r.y + r.w) / h};
+    f.uvMax = {(r.x + r.z) / w, 1.0f - r.y / h};
+    return f;
 }
+
+}  // namespace
 
 void SpriteAtlases::add(std::string atlas, std::shared_ptr<Texture> texture,
                         const std::map<std::string, glm::vec4>& rects) {
     Atlas a;
-    const float w = float(std::max(texture->width, 1)), h = float(std::max(texture->height, 1));
-    for (const auto& [name, r] : rects) {
-        SpriteFrame f;
-        f.texture = texture;
-        // Top-left origin in pixels -> bottom-left origin in 0..1.
-        f.uvMin = {r.x / w, 1.0f - (r.y + r.w) / h};
-        f.uvMax = {(r.x + r.z) / w, 1.0f - r.y / h};
-        a.frames.emplace(name, f);
-    }
+    for (const auto& [name, r] : rects) a.frames.emplace(name, frameOf(texture, r));
     m_atlases[std::move(atlas)] = std::move(a);
 }
 
@@ -56,7 +46,7 @@ Result<void> SpriteAtlases::addFromJson(std::string atlas, std::string_view text
             return Error{source + ": sprite \"" + name + "\" must be [x, y, width, height] in pixels"};
         rects[name] = {r[0].get<float>(), r[1].get<float>(), r[2].get<float>(), r[3].get<float>()};
     }
-    auto image = loadImage(folder / j["texture"].get<std::string>());
+    auto image = loadTexture(folder / j["texture"].get<std::string>());
     if (!image) return Error{source + ": " + image.error().message};
     add(std::move(atlas), *image, rects);
     return {};
@@ -84,6 +74,20 @@ const SpriteFrame* SpriteAtlases::find(std::string_view atlas, std::string_view 
     }
     auto f = it->second.frames.find(sprite);
     return f == it->second.frames.end() ? nullptr : &f->second;
+}
+
+const SpriteFrame* SpriteAtlases::findImage(const std::string& file, glm::vec4 rect) {
+    if (file.empty()) return nullptr;
+    auto it = m_images.find(file);
+    if (it == m_images.end()) {
+        auto image = loadTexture(file);
+        if (!image) Log::warning("picture not shown: " + image.error().message + "; drawn as flat colour");
+        it = m_images.emplace(file, image ? *image : nullptr).first;
+    }
+    if (!it->second) return nullptr;
+    if (rect.z <= 0 || rect.w <= 0) rect = {0, 0, float(it->second->width), float(it->second->height)};
+    m_imageFrame = frameOf(it->second, rect);
+    return &m_imageFrame;
 }
 
 }  // namespace sb::desktop

@@ -5,7 +5,8 @@
 //   <root>/Atlases/<atlas>.json  {"texture": "Menu.png", "sprites": {"Play": [x, y, w, h]}}
 // with the image path relative to the .json file and rectangles in image pixels,
 // origin at the top-left (as image editors show them). A sprite whose atlas or name
-// is unknown is drawn as a flat rectangle of its colour. Owned by the Renderer.
+// is unknown is drawn as a flat rectangle of its colour. Sprites that name a picture
+// file (UiSprite::image) are served here too, each file decoded once. Owned by the Renderer.
 
 #include <filesystem>
 #include <map>
@@ -26,9 +27,6 @@ struct SpriteFrame {
     glm::vec2 uvMin{0}, uvMax{1};      // bottom-left and top-right in the texture, 0..1
 };
 
-// Decodes an image file (PNG, JPEG, ...) into a Texture with rows bottom first.
-Result<std::shared_ptr<Texture>> loadImage(const std::filesystem::path& file, std::string resourcePath = {});
-
 class SpriteAtlases {
 public:
     void setRoot(std::filesystem::path root) { m_root = std::move(root); }
@@ -43,6 +41,9 @@ public:
     // The sprite, or nullptr when the atlas or the name is unknown. An atlas that
     // fails to load is logged once and then reads as unknown.
     const SpriteFrame* find(std::string_view atlas, std::string_view sprite);
+    // The picture file's `rect` (pixels, origin top-left; no size: all of it), or
+    // nullptr when the file cannot be read (logged once per file).
+    const SpriteFrame* findImage(const std::string& file, glm::vec4 rect);
 
 private:
     struct Atlas {
@@ -51,6 +52,8 @@ private:
     std::filesystem::path m_root;
     std::map<std::string, Atlas, std::less<>> m_atlases;
     std::map<std::string, bool, std::less<>> m_failed;  // atlases that could not be read
+    std::map<std::string, std::shared_ptr<Texture>, std::less<>> m_images;  // by file; null: unreadable
+    SpriteFrame m_imageFrame;  // the last findImage answer
 };
 
 }  // namespace sb::desktop

@@ -2,6 +2,9 @@
 #include "platform/desktop/Renderer.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "DisplayFixture.h"
 #include "engine/core/Log.h"
@@ -560,6 +563,43 @@ TEST_F(RendererTest, SpritesShowTheirAtlasPictureOrFlatColour) {
     EXPECT_LT(picture.g, 15);
     EXPECT_GT(picture.b, 240);
     EXPECT_NEAR(image.at(pixelOf({200, 0}).x, pixelOf({200, 0}).y).g, 128, 2);
+}
+
+// A sprite naming a picture file shows the file, or the rectangle of it it asks for;
+// a file that cannot be read is drawn flat and logged once, however often it is drawn.
+TEST_F(RendererTest, SpritesShowAPictureFileOrFlatColour) {
+    const auto folder = std::filesystem::temp_directory_path() / ("sb_sprite_image_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const auto file = folder / "pair.png";
+    ASSERT_TRUE(writePng(file, 2, 1, {0, 255, 255, 255, 255, 0, 255, 255}));  // cyan | magenta
+    LogCapture log;
+    GameObject* c = canvas();
+    UiSprite* right = sprite(c, "Right", {-400, 0}, {100, 100}, {1, 1, 1, 1});
+    right->image = file.string();
+    right->imageRect = {1, 0, 1, 1};
+    UiSprite* left = sprite(c, "Left", {0, 0}, {100, 100}, {1, 1, 1, 1});
+    left->image = file.string();
+    left->imageRect = {0, 0, 1, 1};
+    UiSprite* whole = sprite(c, "Whole", {200, 200}, {200, 100}, {1, 1, 1, 1});
+    whole->image = file.string();
+    UiSprite* missing = sprite(c, "Missing", {400, 0}, {100, 100}, {0.5f, 0.5f, 0.5f, 1});
+    missing->image = (folder / "gone.png").string();
+    frame();
+    const Image image = frame();
+    auto at = [&](glm::vec2 p) { return image.at(pixelOf(p).x, pixelOf(p).y); };
+    const glm::ivec3 magenta = at({-400, 0}), cyan = at({0, 0});
+    EXPECT_GT(magenta.r, 240);
+    EXPECT_LT(magenta.g, 15);
+    EXPECT_LT(cyan.r, 15);
+    EXPECT_GT(cyan.g, 240);
+    // The whole picture: cyan on its left quarter, magenta on its right one.
+    EXPECT_LT(at({140, 200}).r, 40);
+    EXPECT_GT(at({260, 200}).r, 215);
+    EXPECT_NEAR(at({400, 0}).g, 128, 2);
+    int warnings = 0;
+    for (const std::string& t : log.texts()) warnings += t.find("gone.png") != std::string::npos;
+    EXPECT_EQ(warnings, 1);
+    std::filesystem::remove_all(folder);
 }
 
 // A picture that changes after upload (the scanner's camera picture), on a mesh's
