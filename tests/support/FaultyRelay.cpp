@@ -204,6 +204,11 @@ void FaultyRelay::setTarget(std::string pathSuffix) {
     m_target = std::move(pathSuffix);
 }
 
+void FaultyRelay::setStallHold(std::chrono::milliseconds hold) {
+    std::lock_guard lock(m_mutex);
+    m_stallHold = hold;
+}
+
 std::string FaultyRelay::url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_port) + path; }
 
 std::string FaultyRelay::summary() const {
@@ -218,6 +223,7 @@ std::string FaultyRelay::summary() const {
 FaultyRelay::Plan FaultyRelay::nextPlan(const std::string& path, const std::string& range) {
     std::lock_guard lock(m_mutex);
     Plan plan;
+    plan.stallHold = m_stallHold;
     if (!path.ends_with(m_target)) return plan;
     m_targetedRanges.push_back(range);
     if (!m_script.empty()) {
@@ -309,7 +315,7 @@ void FaultyRelay::serve(int client) {
                     ::close(client);
                     return;
                 }
-                damage.emplace(client, plan.fault, plan.draw, plan.mask, m_stallHold, m_stopping);
+                damage.emplace(client, plan.fault, plan.draw, plan.mask, plan.stallHold, m_stopping);
                 bytes = request;
             }
             open = sendAll(upstream, bytes);

@@ -70,7 +70,7 @@ public:
     // The Range header of every targeted request, in the order they came ("" for none).
     std::vector<std::string> targetedRanges() const;
     // How long a stalled connection is held at most before it is dropped.
-    void setStallHold(std::chrono::milliseconds hold) { m_stallHold = hold; }
+    void setStallHold(std::chrono::milliseconds hold);
 
     int port() const { return m_port; }
     // "http://127.0.0.1:PORT" followed by path.
@@ -88,6 +88,7 @@ private:
         Fault fault = Fault::None;
         uint64_t draw = 0;  // where in the answer, taken modulo its length once known
         uint8_t mask = 1;   // the flip's XOR, never 0
+        std::chrono::milliseconds stallHold{0};
     };
     void acceptLoop();
     void serve(int client);
