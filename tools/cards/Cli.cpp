@@ -8,6 +8,7 @@
 #include "game/data/GameEnums.h"
 #include "platform/tracking/TrackerTools.h"
 #include "tools/cards/CardArt.h"
+#include "tools/cards/Frames.h"
 #include "tools/cards/Sheets.h"
 
 namespace cards {
@@ -23,6 +24,9 @@ constexpr const char* kUsage =
     "                              CARDDIR or, without it, freshly drawn\n"
     "  index IMAGEDIR OUTFILE      write the tracker data of every card_NNN.png in IMAGEDIR\n"
     "  recognise DATAFILE FRAME... recognise cards in still frames; one line per frame, then median_ms= p99_ms=\n"
+    "  frames OUTDIR CARD...       camera pictures OUTDIR/frame_NNNN.png (640x480) of each card picture CARD\n"
+    "                              lying on a desk for two seconds, each followed by the desk alone\n"
+    "                              (a camera for `sunbun --camera`)\n"
     "  --help                      this text\n"
     "The run's models are read from the game's data folder (SUNBUN_DATA_DIR, else the checkout's content/).\n";
 
@@ -98,6 +102,13 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (command == "recognise") {
         if (operands < 2) return wrongUse(err, "recognise takes DATAFILE and at least one FRAME");
         return sb::platform::recogniseCommand(args[1], std::vector<fs::path>(args.begin() + 2, args.end()));
+    }
+    if (command == "frames") {
+        if (operands < 2) return wrongUse(err, "frames takes OUTDIR and at least one CARD picture");
+        auto written = writeFrames(args[1], std::vector<fs::path>(args.begin() + 2, args.end()));
+        if (!written) return failed(err, written.error().message);
+        out << "wrote " << *written << " camera pictures to " << args[1] << "\n";
+        return 0;
     }
     return wrongUse(err, "unknown command '" + command + "'");
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The sunbun-cards command line: `art`, `sheets`, `index`, `recognise` and `--help`.
+// The sunbun-cards command line: `art`, `sheets`, `index`, `recognise`, `frames` and `--help`.
 // main() hands its arguments here; tests call it directly with their own streams.
 
 #include <ostream>

@@ -122,17 +122,6 @@ std::string cardFileName(int number) {
     return name;
 }
 
-void drawCardAt(cv::Mat& frame, const cv::Mat& picture, const std::array<cv::Point2f, 4>& quad) {
-    const cv::Point2f from[4] = {{-0.5f, -0.5f}, {picture.cols - 0.5f, -0.5f}, {picture.cols - 0.5f, picture.rows - 0.5f},
-                                 {-0.5f, picture.rows - 0.5f}};
-    cv::warpPerspective(picture, frame, cv::getPerspectiveTransform(from, quad.data()), frame.size(), cv::INTER_LINEAR,
-                        cv::BORDER_TRANSPARENT);
-}
-
-std::array<cv::Point2f, 4> quadAt(float x, float y, float width, float height) {
-    return {cv::Point2f(x, y), cv::Point2f(x + width, y), cv::Point2f(x + width, y + height), cv::Point2f(x, y + height)};
-}
-
 cv::Mat makeClutter(cv::Size size, std::mt19937& rng) {
     cv::Mat frame(size, CV_8UC3, colour(rng) * 0.6 + cv::Scalar(60, 60, 60));
     scribble(frame, cv::Rect({0, 0}, size), 45, rng);

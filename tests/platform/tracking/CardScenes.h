@@ -14,6 +14,7 @@
 
 #include <opencv2/core.hpp>
 
+#include "platform/tracking/CardPicture.h"
 #include "platform/tracking/CardRecogniser.h"
 
 namespace sb::tracking_test {
@@ -50,10 +51,9 @@ struct TestFrame {
     std::array<cv::Point2f, 4> corners{};// true outer corners TL TR BR BL (frame pixels)
 };
 
-// `picture` drawn over `frame` with its outer corners (TL TR BR BL) at `quad`.
-void drawCardAt(cv::Mat& frame, const cv::Mat& picture, const std::array<cv::Point2f, 4>& quad);
-// An upright rectangle's corners TL TR BR BL.
-std::array<cv::Point2f, 4> quadAt(float x, float y, float width, float height);
+// A picture drawn at given corners, and an upright rectangle's corners.
+using platform::drawCardAt;
+using platform::quadAt;
 
 // Clutter alone (no card), frame size.
 cv::Mat makeClutter(cv::Size size, std::mt19937& rng);
