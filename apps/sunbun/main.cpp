@@ -65,6 +65,8 @@ constexpr const char* kUsage = R"(usage: sunbun [options]
                       the player's input only; one "autoplay run=..." line per run on stdout;
                       headless it runs flat out unless --realtime
   --runs N            with --autoplay: quit after N runs (default: no limit)
+                      With --camera too, a player owning fewer than three gadgets first
+                      scans gadget cards with it (see `sunbun-cards frames`)
   --seconds S         stop after S seconds of frames
   --frames N          stop after N frames
   --frame-time DT     seconds per frame (default 0.0166667)
@@ -507,7 +509,8 @@ int main(int argc, char** argv) {
     game::registerScenes(world, services->context);
     game::Autoplay* autoplay = nullptr;
     if (opt.autoplay)
-        autoplay = &world.addSubsystem<game::Autoplay>(world, game::AutoplaySettings{opt.runs.value_or(0), seed, &std::cout, 180});
+        autoplay = &world.addSubsystem<game::Autoplay>(
+            world, game::AutoplaySettings{opt.runs.value_or(0), seed, &std::cout, 180, opt.cameraSource.value_or("")});
     // A window unless asked not to, or there is no display to open one on.
     bool windowed = !opt.headless;
 #ifdef SUNBUN_WINDOW

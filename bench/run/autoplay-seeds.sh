@@ -3,7 +3,10 @@
 # each as a new player (own account and data folder) against a local sunbun-server
 # with the built content, and prints each run's line, then the median and the
 # shortest run length in seconds of game time. The goal: median 60..180 s, no run
-# under 20 s.
+# under 20 s. The camera is a folder of pictures of four gadget cards (normal editions
+# of four gadgets) made once with `sunbun-cards frames`: each new player first scans
+# them, as a child does, so its run has gadgets to choose from (a gadget card counts
+# once a day per player, and every seed is a new player).
 #   BUILD_DIR=build-x bench/run/autoplay-seeds.sh [N]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -18,6 +21,9 @@ cleanup() {
 trap cleanup EXIT
 
 "$build/tools/content/sunbun-content" build "$root/content" "$work/content" >/dev/null
+cards=()
+for n in 120 126 136 142; do cards+=("$build/cards/card_$n.png"); done
+"$build/tools/cards/sunbun-cards" frames "$work/camera" "${cards[@]}" >/dev/null
 umask 077
 openssl rand -hex 96 | tr -d '\n' >"$work/api.key"
 printf 'autoplay-password' >"$work/password"
@@ -36,7 +42,7 @@ lines=()
 for k in $(seq "$seeds"); do
   mkdir -p "$work/p$k"
   local_server_config "$work/p$k/config.json" "$work/p$k" "$work/api.key" "seed$k@sunbun.local" "$work/password"
-  line=$("$build/apps/sunbun/sunbun" --headless --autoplay --runs 1 --seed "$k" --config "$work/p$k/config.json" \
+  line=$("$build/apps/sunbun/sunbun" --headless --autoplay --runs 1 --seed "$k" --camera "$work/camera" --config "$work/p$k/config.json" \
            --log "$work/p$k/sunbun.log" 2>/dev/null | grep '^autoplay run=' || true)
   [[ -n $line ]] || { echo "seed $k: no autoplay line (log: $work/p$k/sunbun.log)" >&2; exit 1; }
   echo "seed=$k $line"

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <ostream>
 #include <thread>
 
@@ -17,6 +18,7 @@
 #include "game/autoplay/MenuPilot.h"
 #include "game/autoplay/ResultsPilot.h"
 #include "game/autoplay/RunnerPilot.h"
+#include "game/autoplay/ScanPilot.h"
 #include "game/data/ResultDataGame.h"
 #include "game/data/SettingsKeys.h"
 #include "game/run/NewGameManager.h"
@@ -57,6 +59,13 @@ std::string autoplayLine(const AutoplayRun& r) {
            " score=" + std::to_string(r.score) + " new_area=" + std::to_string(r.newArea) + " seconds=" + seconds;
 }
 
+int ownedGadgets(const PlayerData& player) {
+    int owned = 0;
+    if (player.UserTools)
+        for (const auto& tool : *player.UserTools) owned += tool.Unlocked ? 1 : 0;
+    return owned;
+}
+
 PlayerSelectionDetail chooseLoadout(const PlayerData& player, PilotDice& dice) {
     std::vector<int> characters, areas, gadgets;
     if (player.UserCharacter)
@@ -88,6 +97,10 @@ PlayerSelectionDetail chooseLoadout(const PlayerData& player, PilotDice& dice) {
 Autoplay::Autoplay(sb::World& world, AutoplaySettings settings)
     : m_world(world), m_settings(settings), m_dice(settings.seed) {
     m_sceneSince = wallSeconds();
+    std::error_code ec;
+    if (!m_settings.camera.empty() && std::filesystem::is_directory(m_settings.camera, ec))
+        for (const auto& entry : std::filesystem::directory_iterator(m_settings.camera, ec))
+            m_cameraPictures += entry.is_regular_file(ec) ? 1 : 0;
     m_listener = world.addSceneLoadedListener([this](sb::Scene& s) { sceneLoaded(s); });
     m_answers = static_cast<AnswerSink*>(sb::Log::addSink(std::make_unique<AnswerSink>()));
 }
@@ -109,7 +122,14 @@ void Autoplay::sceneLoaded(sb::Scene& scene) {
     } else if (name == "MainMenu") {
         if (m_quitting) return;
         const _Assetbundle* hub = _Assetbundle::Instance.get();
-        m_pilot = std::make_unique<MenuPilot>(chooseLoadout(hub ? hub->playerData : PlayerData(), m_dice));
+        static const PlayerData kNobody;
+        const PlayerData& player = hub ? hub->playerData : kNobody;
+        // Once a session: a scan that unlocked nothing is not tried again and again.
+        const bool scan = !m_settings.camera.empty() && m_scans == 0 && ownedGadgets(player) < kScanBelowGadgets;
+        m_pilot = std::make_unique<MenuPilot>(chooseLoadout(player, m_dice), scan);
+    } else if (name == kScanSceneName) {
+        ++m_scans;
+        m_pilot = std::make_unique<ScanPilot>(m_cameraPictures);
     } else if (name == kRunSceneName) {
         m_pilot = std::make_unique<RunnerPilot>(pilotSeed);
         m_inRun = true;

@@ -10,7 +10,9 @@
 //   autoplay run=K era=E character=C distance=D snacks=S golden=G gadgets=U hits=H
 //            score=X new_area=A seconds=T        (one line)
 //
-// (new_area is the server's answer 0, 1 or 2, or -1 when none came). After `runs`
+// (new_area is the server's answer 0, 1 or 2, or -1 when none came). Given a camera
+// (AutoplaySettings::camera), a player with few gadgets is first taken from the menu
+// to the card scanner for gadget cards, once a session, and back (ScanPilot.h). After `runs`
 // runs (0: no limit) it asks the World to quit once the menu is back.
 //
 // Headless frames run flat out through a run; while a request to the servers is in
@@ -45,6 +47,10 @@ struct AutoplaySettings {
     uint64_t seed = 1;       // the pilots' and the loadouts' dice
     std::ostream* out = nullptr;  // where the run lines go; null: nowhere
     double stuckSeconds = 180;    // wall seconds a scene other than the run may hold it
+    // The card scanner's camera source (`--camera`): a folder of pictures, a video or
+    // a webcam; empty: none, and the autoplay never opens the scanner. With one, a
+    // player owning fewer than kScanBelowGadgets gadgets first scans gadget cards.
+    std::string camera;
 };
 
 // One finished run as the autoplay saw it.
@@ -61,6 +67,11 @@ struct AutoplayRun {
 
 std::string autoplayLine(const AutoplayRun& run);
 
+inline constexpr int kScanBelowGadgets = 3;
+
+// The gadgets `player` has unlocked.
+int ownedGadgets(const PlayerData& player);
+
 // The loadout of a run among what `player` has open: a character with a level above
 // 0, an open area and up to three unlocked gadgets, drawn with `dice`. Takumo in the
 // first area when the record opens nothing.
@@ -76,6 +87,7 @@ public:
     void pump() override;
 
     const std::vector<AutoplayRun>& finishedRuns() const { return m_finished; }
+    int scannerVisits() const { return m_scans; }  // times the card scanner was opened
     bool failed() const { return m_failed; }  // it gave up (logged); the World was asked to quit
 
 private:
@@ -101,6 +113,8 @@ private:
     double m_runningSince = -1;  // scaled time the run first ran; -1: not yet
     float m_lastHealth = -1;     // -1: not known yet
     std::vector<AutoplayRun> m_finished;
+    int m_scans = 0;
+    int m_cameraPictures = 0;  // pictures in the camera's folder; 0: not a folder
     bool m_quitting = false;
     bool m_failed = false;
     double m_sceneSince = 0;  // wall seconds (steady clock) when the scene loaded

@@ -46,6 +46,7 @@ std::string MenuPilot::nextTap(const sb::World& world) {
     }
 
     const std::string gadgets = std::string(kLoadout) + "Gadgets/";
+    if (shown(world, gadgets) && m_scanFirst) return gadgets + "Scan";
     if (shown(world, gadgets)) {
         const auto& wanted = m_loadout.selection_tools;
         const auto marked = [&](int g) { return shown(world, gadgets + "Grid/Gadget" + std::to_string(g) + "/Mark"); };
@@ -93,6 +94,7 @@ void MenuPilot::step(sb::World& world, PilotInput& out) {
     out.tap(at);
     m_tappedAt = now;
     if (path == std::string(kLoadout) + "Eras/Go") m_started = true;
+    if (path == std::string(kLoadout) + "Gadgets/Scan") m_scanning = true;
 }
 
 }  // namespace game

@@ -6,6 +6,10 @@
 // a child's moment of looking at the menu, one tap per beat, and only while no fade
 // runs. What it sees is the scene: which panel is shown, which marks are on.
 // A pop-up of the day over the home screen is closed first.
+//
+// Told to scan gadget cards first (the autoplay was given a camera and the player
+// owns few gadgets), it goes the same way to the gadgets panel and taps its SCAN
+// button instead, which opens the card scanner for gadget cards.
 
 #include <string>
 
@@ -20,10 +24,12 @@ public:
     static constexpr double kBeatSeconds = 0.4;  // unscaled seconds between two taps
     static constexpr int kTriesPerChoice = 3;    // taps on a choice that does not take before going on
 
-    explicit MenuPilot(PlayerSelectionDetail loadout) : m_loadout(std::move(loadout)) {}
+    explicit MenuPilot(PlayerSelectionDetail loadout, bool scanGadgetsFirst = false)
+        : m_loadout(std::move(loadout)), m_scanFirst(scanGadgetsFirst) {}
 
     void step(sb::World& world, PilotInput& out) override;
     bool started() const { return m_started; }  // GO has been tapped
+    bool scanning() const { return m_scanning; }  // the gadgets panel's SCAN has been tapped
 
 private:
     // The next tap the loadout needs on what is shown; empty when there is nothing to do.
@@ -34,7 +40,9 @@ private:
     PlayerSelectionDetail m_loadout;
     double m_since = -1;     // unscaled time of the first step; -1 before it
     double m_tappedAt = -1;  // unscaled time of the last tap
+    bool m_scanFirst = false;
     bool m_started = false;
+    bool m_scanning = false;
     std::string m_lastChoice;  // the choice tapped last, and how often in a row
     int m_choiceTries = 0;
 };
