@@ -21,21 +21,34 @@ namespace sb::platform {
 // ---------------------------------------------------------------- the index
 
 // Candidate neighbours of a descriptor: kTables tables, each keyed by kKeyBits of the
-// descriptor's 256 bits (drawn once, the same in every build), each bucket the rows
-// with that key, stored as one array of rows sorted by key and the buckets' offsets.
+// descriptor's 256 bits, each bucket the rows with that key, stored as one array of
+// entries (row and descriptor) sorted by key and the buckets' offsets, so that a
+// bucket is read from one place. The keys are made of the bits set in
+// about half of the indexed rows, shuffled the same way in every build: a bit that
+// is nearly always set or clear splits nothing and would leave a few buckets holding
+// most rows, to be scanned by every query that falls in them.
 struct HashTables {
-    static constexpr int kTables = 4, kKeyBits = 16;
+    static constexpr int kTables = 6, kKeyBits = 16;
     std::array<std::array<std::uint8_t, kKeyBits>, kTables> bits{};
-    std::array<std::vector<std::int32_t>, kTables> offsets, rows;
+    struct Entry {
+        std::uint8_t descriptor[kDescriptorBytes];
+        std::int32_t row;
+    };
+    std::array<std::vector<std::int32_t>, kTables> offsets;
+    std::array<std::vector<Entry>, kTables> entries;
 
     explicit HashTables(const cv::Mat& descriptors) {
-        std::mt19937 pick(20240611);
+        std::array<int, 256> ones{};
+        for (int r = 0; r < descriptors.rows; ++r)
+            for (int b = 0; b < 256; ++b) ones[std::size_t(b)] += descriptors.ptr<std::uint8_t>(r)[b >> 3] >> (b & 7) & 1;
         std::array<std::uint8_t, 256> all;
         std::iota(all.begin(), all.end(), std::uint8_t(0));
-        for (auto& table : bits) {
-            std::shuffle(all.begin(), all.end(), pick);
-            std::copy_n(all.begin(), kKeyBits, table.begin());
-        }
+        std::stable_sort(all.begin(), all.end(), [&](int a, int b) {
+            return std::abs(2 * ones[std::size_t(a)] - descriptors.rows) < std::abs(2 * ones[std::size_t(b)] - descriptors.rows);
+        });
+        std::mt19937 pick(20240611);
+        std::shuffle(all.begin(), all.begin() + kTables * kKeyBits, pick);
+        for (int t = 0; t < kTables; ++t) std::copy_n(all.begin() + t * kKeyBits, kKeyBits, bits[std::size_t(t)].begin());
         for (int t = 0; t < kTables; ++t) {
             offsets[t].assign((1u << kKeyBits) + 1, 0);
             std::vector<std::uint32_t> keys(std::size_t(descriptors.rows));
@@ -44,9 +57,13 @@ struct HashTables {
                 ++offsets[t][keys[std::size_t(r)] + 1];
             }
             for (std::size_t k = 1; k < offsets[t].size(); ++k) offsets[t][k] += offsets[t][k - 1];
-            rows[t].resize(std::size_t(descriptors.rows));
+            entries[t].resize(std::size_t(descriptors.rows));
             std::vector<std::int32_t> fill(offsets[t].begin(), offsets[t].end() - 1);
-            for (int r = 0; r < descriptors.rows; ++r) rows[t][std::size_t(fill[keys[std::size_t(r)]]++)] = r;
+            for (int r = 0; r < descriptors.rows; ++r) {
+                Entry& e = entries[t][std::size_t(fill[keys[std::size_t(r)]]++)];
+                std::memcpy(e.descriptor, descriptors.ptr<std::uint8_t>(r), kDescriptorBytes);
+                e.row = r;
+            }
         }
     }
     std::uint32_t key(int table, const std::uint8_t* descriptor) const {
@@ -197,38 +214,46 @@ struct NearestTwo {
     }
 }
 
-// The same among the rows sharing a bucket with each query row in any table; `seen`
-// (one stamp per row, kept by the caller) counts a row found in several tables once.
-[[gnu::always_inline]] inline void nearestTwoHashed(const cv::Mat& query, const cv::Mat& train, const HashTables& tables,
-                                                    std::vector<std::uint32_t>& seen, std::vector<NearestTwo>& out) {
-    out.assign(std::size_t(query.rows), NearestTwo{});
-    if (seen.size() != std::size_t(train.rows)) seen.assign(std::size_t(train.rows), 0);
-    for (int q = 0; q < query.rows; ++q) {
+// The same among the rows sharing a bucket with each query row in any table. The
+// buckets lie far apart in memory: a few queries ahead, their offsets and then their
+// entries are fetched early, so the waits overlap instead of adding up. `keys` is
+// scratch.
+[[gnu::always_inline]] inline void nearestTwoHashed(const cv::Mat& query, const HashTables& tables,
+                                                    std::vector<std::uint32_t>& keys, std::vector<NearestTwo>& out) {
+    constexpr int T = HashTables::kTables, kAhead = 8;
+    const int count = query.rows;
+    out.assign(std::size_t(count), NearestTwo{});
+    keys.resize(std::size_t(count) * T);
+    for (int q = 0; q < count; ++q)
+        for (int t = 0; t < T; ++t) keys[std::size_t(q * T + t)] = tables.key(t, query.ptr<std::uint8_t>(q));
+    for (int q = 0; q < count; ++q) {
+        for (int t = 0; t < T; ++t) {
+            if (q + kAhead < count) __builtin_prefetch(&tables.offsets[std::size_t(t)][keys[std::size_t((q + kAhead) * T + t)]]);
+            if (q + kAhead / 2 < count)
+                __builtin_prefetch(tables.entries[std::size_t(t)].data() +
+                                   tables.offsets[std::size_t(t)][keys[std::size_t((q + kAhead / 2) * T + t)]]);
+        }
         const std::uint8_t* a = query.ptr<std::uint8_t>(q);
         NearestTwo& n = out[std::size_t(q)];
-        const std::uint32_t stamp = std::uint32_t(q) + 1;
-        for (int t = 0; t < HashTables::kTables; ++t) {
-            const std::uint32_t k = tables.key(t, a);
-            const std::int32_t* row = tables.rows[std::size_t(t)].data();
+        for (int t = 0; t < T; ++t) {
+            const std::uint32_t k = keys[std::size_t(q * T + t)];
+            const HashTables::Entry* entry = tables.entries[std::size_t(t)].data();
             for (std::int32_t i = tables.offsets[std::size_t(t)][k], end = tables.offsets[std::size_t(t)][k + 1]; i < end; ++i) {
-                const int r = row[i];
-                if (seen[std::size_t(r)] == stamp) continue;
-                seen[std::size_t(r)] = stamp;
-                n.offer(r, hamming32(a, train.ptr<std::uint8_t>(r)));
+                // A row met again in another table: kept already, or too far to keep.
+                const int r = entry[i].row;
+                if (r != n.first && r != n.second) n.offer(r, hamming32(a, entry[i].descriptor));
             }
         }
     }
-    // The stamps start over with the next search.
-    std::fill(seen.begin(), seen.end(), 0u);
 }
 
 #if defined(__x86_64__) || defined(__i386__)
 [[gnu::target("popcnt")]] void nearestTwoPopcnt(const cv::Mat& query, const cv::Mat& train, std::vector<NearestTwo>& out) {
     nearestTwoRows(query, train, out);
 }
-[[gnu::target("popcnt")]] void nearestTwoHashedPopcnt(const cv::Mat& query, const cv::Mat& train, const HashTables& tables,
-                                                      std::vector<std::uint32_t>& seen, std::vector<NearestTwo>& out) {
-    nearestTwoHashed(query, train, tables, seen, out);
+[[gnu::target("popcnt")]] void nearestTwoHashedPopcnt(const cv::Mat& query, const HashTables& tables,
+                                                      std::vector<std::uint32_t>& keys, std::vector<NearestTwo>& out) {
+    nearestTwoHashed(query, tables, keys, out);
 }
 const bool kHavePopcnt = __builtin_cpu_supports("popcnt");
 #endif
@@ -241,12 +266,11 @@ void nearestTwo(const cv::Mat& query, const cv::Mat& train, std::vector<NearestT
     nearestTwoRows(query, train, out);
 }
 
-void nearestTwo(const cv::Mat& query, const cv::Mat& train, const HashTables& tables, std::vector<std::uint32_t>& seen,
-                std::vector<NearestTwo>& out) {
+void nearestTwo(const cv::Mat& query, const HashTables& tables, std::vector<std::uint32_t>& keys, std::vector<NearestTwo>& out) {
 #if defined(__x86_64__) || defined(__i386__)
-    if (kHavePopcnt) return nearestTwoHashedPopcnt(query, train, tables, seen, out);
+    if (kHavePopcnt) return nearestTwoHashedPopcnt(query, tables, keys, out);
 #endif
-    nearestTwoHashed(query, train, tables, seen, out);
+    nearestTwoHashed(query, tables, keys, out);
 }
 
 // A sighting's look agrees with its card where the card differs from the rest of
@@ -301,8 +325,8 @@ struct CardRecogniser::Work {
     cv::Ptr<cv::ORB> followOrb = cv::ORB::create(500, 1.2f, 6, 15, 0, 2, cv::ORB::HARRIS_SCORE, 31, 12);
     std::vector<cv::KeyPoint> keypoints;
     cv::Mat descriptors;
-    std::vector<std::uint32_t> seen;  // per indexed row: the query that last reached it
     std::vector<int> votes;
+    std::vector<std::uint32_t> keys;  // the hash tables' keys of each frame descriptor
     std::vector<NearestTwo> knn;
     std::vector<cv::DMatch> matches;
     // Following by flow.
@@ -405,7 +429,7 @@ void CardRecogniser::recognise(const cv::Mat& grey, int maxCards, std::vector<Ca
     // Votes: each frame feature for the card of its nearest indexed feature, when that
     // is clearly nearer than the nearest of any other card.
     if (m_options.bruteForceSearch) nearestTwo(w.descriptors, m_index.descriptors(), w.knn);
-    else nearestTwo(w.descriptors, m_index.descriptors(), m_index.hashes(), w.seen, w.knn);
+    else nearestTwo(w.descriptors, m_index.hashes(), w.keys, w.knn);
     w.votes.assign(m_index.cardCount(), 0);
     const auto& rowCard = m_index.rowCard();
     for (const NearestTwo& n : w.knn) {
