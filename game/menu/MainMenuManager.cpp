@@ -395,7 +395,7 @@ sb::Routine MainMenuManager::SpawnCharacterMainMenu(std::string key) {
 }
 
 void MainMenuManager::showInfo(InfoGroup& group, const std::string& name, const std::string& iconName,
-                               const std::string& description, bool special) {
+                               const std::string& description, bool special, const ChoiceButton* from) {
     if (group.panel && !group.panel->activeSelf()) {
         sb::Transform& t = group.panel->transform();
         glm::vec3 p = t.localPosition();
@@ -409,7 +409,15 @@ void MainMenuManager::showInfo(InfoGroup& group, const std::string& name, const 
         group.name->setText(name);
         fitLabel(*group.name, kInfoNameSize);
     }
-    if (group.icon) group.icon->setSpriteName(iconName);
+    if (group.icon) {
+        group.icon->setSpriteName(iconName);
+        const std::string* picture = from ? (special && !from->specialPicture.empty() ? &from->specialPicture
+                                                                                      : &from->picture)
+                                          : nullptr;
+        // The panel's builder set the part of the card it shows.
+        group.icon->image = picture ? *picture : std::string{};
+        group.icon->color = group.icon->image.empty() ? group.iconColour : glm::vec4(1);
+    }
     if (group.description) {
         group.description->setText(wrapText(description, kInfoLineLetters));
         fitLabel(*group.description, kInfoTextSize);
@@ -431,7 +439,7 @@ void MainMenuManager::SelectedPowerup(int p) {
     const auto* unlock = entry(hub.playerData.UserPowerups, p);
     const bool special = unlock && unlock->TypePower == 1;
     showInfo(powerupUiSelection, detail->Name, detail->Name, special ? detail->Special_Desc : detail->Normal_Desc,
-             special);
+             special, entry(powerUps, p));
 }
 
 void MainMenuManager::SelectedTools(int g, sb::UiButton* button) {
@@ -469,7 +477,7 @@ void MainMenuManager::SelectedTools(int g, sb::UiButton* button) {
     if (!_Assetbundle::Instance) return;
     if (const ToolsDetail* detail = entry(_Assetbundle::Instance->ListDatabase.databaseTools, g - 1))
         showInfo(toolsUiSelection, detail->Name, detail->Code_id, special ? detail->Special_Desc : detail->Normal_Desc,
-                 special);
+                 special, owner);
 }
 
 void MainMenuManager::SelectedEra(int a) {

@@ -98,6 +98,9 @@ public:
         sb::Ref<sb::GameObject> mark;       // child 1: the selection mark
         sb::Ref<sb::UiSprite> icon;         // child 2: the icon
         sb::Ref<sb::GameObject> lockCover;  // child 3: the lock cover
+        // The card pictures that stand for it (the normal and the special edition's),
+        // shown on the info card too; empty when the build's cards are missing.
+        std::string picture, specialPicture;
     };
     // An era's picture: child 0 its lock icon, child 1 its label; touched through its collider.
     struct EraSprite {
@@ -114,6 +117,7 @@ public:
         sb::Ref<sb::UiSprite> icon;
         sb::Ref<sb::GameObject> SpecialInfo;
         std::vector<sb::Ref<sb::UiLabel>> FontsChange;  // coloured by edition
+        glm::vec4 iconColour{1};  // the icon's flat colour while no card picture shows on it
     };
     struct CharacterGroup {
         sb::Ref<sb::UiLabel> CharacterName;
@@ -214,9 +218,10 @@ private:
     void showCharacterStage(bool on);
     void showPanel(PanelMainMenu panel);
     void storeSelection(std::string_view key);
-    // Slides an info panel in when hidden, then fills it for the given edition.
+    // Slides an info panel in when hidden, then fills it for the given edition; its
+    // icon shows that edition's card picture of `from` when there is one.
     void showInfo(InfoGroup& group, const std::string& name, const std::string& iconName,
-                  const std::string& description, bool special);
+                  const std::string& description, bool special, const ChoiceButton* from);
     void showToolCount();
     int markerForPanel() const;
     // Sets a sprite's look by name: a grey look also greys its colour; none gives its own colour back.

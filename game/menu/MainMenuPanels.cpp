@@ -4,7 +4,6 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #include "engine/core/Log.h"
@@ -59,6 +58,55 @@ void noTouch(const UiNode& n) {
 UiNode fitted(const UiNode& label, int size) {
     fitLabel(*label.get<sb::UiLabel>(), size);
     return label;
+}
+
+// A square of a card picture (centre and side in card pixels) in thumbnail pixels.
+constexpr glm::vec4 thumbSquare(float centreX, float centreY, float side) {
+    constexpr float s = 160.0f / 504.0f;
+    return {(centreX - side / 2) * s, (centreY - side / 2) * s, side * s, side * s};
+}
+
+// The build's card thumbnails (thumbs/card_NNN.png, 160 x 224): the collection
+// shows them whole, and the loadout buttons show the art window of the card that
+// stands for each hero, friend and gadget, so a child who cannot read yet picks by
+// picture. Without the folder every place keeps its drawn stand-in.
+class CardPictures {
+public:
+    explicit CardPictures(const std::string& cardsFolder) {
+        if (cardsFolder.empty()) return;
+        m_thumbs = std::filesystem::path(cardsFolder) / "thumbs";
+        std::error_code ec;
+        if (!std::filesystem::is_directory(m_thumbs, ec)) m_thumbs.clear();
+    }
+    // Card n's thumbnail file; empty when there is none.
+    std::string thumbnail(int n) const {
+        if (m_thumbs.empty() || n < 0 || n >= kCardCount) return {};
+        char file[32];
+        std::snprintf(file, sizeof file, "card_%03d.png", n);
+        const std::filesystem::path picture = m_thumbs / file;
+        std::error_code ec;
+        return std::filesystem::is_regular_file(picture, ec) ? picture.string() : std::string{};
+    }
+
+    // The squares of a thumbnail a round icon shows: around the creature (heroes,
+    // friends) or the gadget on its medallion, as the card art places them, so the
+    // subject fills the icon and the number badge and kind symbol in the art
+    // window's top corners fall outside the circle. (A card is 504 x 704 with the
+    // art window (20, 20)-(483, 595); thumbnails are the same at 160 x 224.)
+    static constexpr glm::vec4 kCreatureSquare = thumbSquare(251.5f, 330, 370);
+    static constexpr glm::vec4 kGadgetSquare = thumbSquare(251.5f, 315, 310);
+
+private:
+    std::filesystem::path m_thumbs;
+};
+
+// The first card of each friend (ListPowerupEnum 1..10): they have 4 or 2 cards each,
+// numbered on from kFirstOtherCard in order.
+int firstFriendCard(int powerup) {
+    constexpr int kCards[kPowerupCount] = {4, 2, 4, 2, 4, 2, 4, 2, 2, 2};
+    int n = kFirstOtherCard;
+    for (int p = 0; p < powerup && p < kPowerupCount; ++p) n += kCards[p];
+    return n;
 }
 
 // A rounded tile with a UiButton, no text of its own.
@@ -127,7 +175,8 @@ UiNode goldFrame(const UiNode& parent, std::string name, glm::vec2 size, float t
 // 0 caption, 1 selection mark (gold frame), 2 icon, 3 lock cover.
 MainMenuManager::ChoiceButton choiceButton(const UiNode& parent, std::string name, glm::vec2 size,
                                            glm::vec4 iconColour, const std::string& iconText,
-                                           const std::string& caption, bool withToggle) {
+                                           const std::string& caption, bool withToggle, std::string picture,
+                                           glm::vec4 pictureRect) {
     UiNode b = tileButton(parent, std::move(name), size, {}, kTile);
     const float captionHeight = size.y * 0.24f;
     UiNode label = b.label("Label", caption, UiText::Small, {UiAnchor::Bottom, {0, 4}}, size.x - 10);
@@ -139,13 +188,24 @@ MainMenuManager::ChoiceButton choiceButton(const UiNode& parent, std::string nam
     mark.hide();
     UiNode icon = b.box("Icon", {iconSize, iconSize}, iconColour, iconPlace, iconSize / 2);
     noTouch(icon);
-    fitted(icon.label("Letter", iconText, UiText::Heading, {}, iconSize * 0.9f).colour(glm::vec4(1)),
-           static_cast<int>(iconSize * 0.5f));
+    if (!picture.empty()) {
+        // The card's art in a ring of the kind's colour, so the picture stands out on the white tile.
+        const float ring = std::max(3.0f, iconSize * 0.05f);
+        UiNode art = icon.box("Picture", {iconSize - 2 * ring, iconSize - 2 * ring}, glm::vec4(1), {},
+                              iconSize / 2 - ring);
+        noTouch(art);
+        art.get<sb::UiSprite>()->image = picture;
+        art.get<sb::UiSprite>()->imageRect = pictureRect;
+    } else {
+        fitted(icon.label("Letter", iconText, UiText::Heading, {}, iconSize * 0.9f).colour(glm::vec4(1)),
+               static_cast<int>(iconSize * 0.5f));
+    }
     UiNode cover = b.box("Lock", size, kLockCover, {}, std::min(size.x, size.y) * 0.22f);
     noTouch(cover);
     padlock(cover, std::min(size.x, size.y) * 0.42f);
 
     MainMenuManager::ChoiceButton out;
+    out.picture = picture;
     out.button = b.get<sb::UiButton>();
     out.mark = mark.object();
     out.icon = icon.get<sb::UiSprite>();
@@ -170,14 +230,16 @@ void titleBar(const UiNode& panel, const std::string& text, sb::GameObject& menu
 
 // An info card (a power-up's or gadget's): name, icon, description, "SPECIAL" badge;
 // it slides in from the left the first time something is touched.
-MainMenuManager::InfoGroup infoCard(const UiNode& panel, const char* nameObject, glm::vec2 slot) {
+MainMenuManager::InfoGroup infoCard(const UiNode& panel, const char* nameObject, glm::vec2 slot,
+                                    glm::vec4 pictureRect) {
     UiNode anchor = panel.box("InfoSlot", {0, 0}, glm::vec4(0), {UiAnchor::Center, slot});
     noTouch(anchor);
     UiNode card = anchor.panel("Info", {360, 440}, {}, 2);
     card.object()->transform().setLocalPosition({MainMenuManager::kInfoShownX, 0, 0});
     UiNode name = card.label(nameObject, "", UiText::Heading, {UiAnchor::Top, {0, 20}}, 320);
-    UiNode icon = card.box("Icon", {120, 120}, kGadgetColour, {UiAnchor::Top, {0, 100}}, 60);
+    UiNode icon = card.box("Icon", {140, 140}, kGadgetColour, {UiAnchor::Top, {0, 90}}, 70);
     noTouch(icon);
+    icon.get<sb::UiSprite>()->imageRect = pictureRect;  // for the card picture the menu puts there
     UiNode description = card.label("Description", "", UiText::Body, {UiAnchor::Top, {0, 256}}, 320);
     description.get<sb::UiLabel>()->fontSize = 24;
     UiNode special = card.box("SpecialInfo", {150, 44}, kGold, {UiAnchor::TopRight, {8, 196}}, 22);
@@ -192,6 +254,7 @@ MainMenuManager::InfoGroup infoCard(const UiNode& panel, const char* nameObject,
     group.name = name.get<sb::UiLabel>();
     group.description = description.get<sb::UiLabel>();
     group.icon = icon.get<sb::UiSprite>();
+    group.iconColour = kGadgetColour;
     group.SpecialInfo = special.object();
     group.FontsChange = {name.get<sb::UiLabel>()};
     return group;
@@ -213,68 +276,20 @@ std::pair<UiNode, UiNode> scrollGrid(const UiNode& parent, std::string name, glm
     return {view, content};
 }
 
-// The collection's card picture: the build's thumbnail when there is one, else a
-// placeholder in the kind's colour with the card's number.
-class ThumbnailAtlases {
-public:
-    explicit ThumbnailAtlases(const std::string& cardsFolder) {
-        if (cardsFolder.empty()) return;
-        m_thumbs = std::filesystem::path(cardsFolder) / "thumbs";
-        std::error_code ec;
-        if (!std::filesystem::is_directory(m_thumbs, ec)) m_thumbs.clear();
-    }
-    // The atlas name that shows card n's thumbnail; empty when there is none. The UI
-    // names pictures by atlas, so each thumbnail gets a one-picture atlas description
-    // beside it in a folder of our own (the cards folder may be read-only).
-    std::string atlasFor(int n) {
-        if (m_thumbs.empty()) return {};
-        char file[32];
-        std::snprintf(file, sizeof file, "card_%03d", n);
-        const std::filesystem::path picture = m_thumbs / (std::string(file) + ".png");
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(picture, ec)) return {};
-        if (m_atlasFolder.empty() && !makeAtlasFolder()) return {};
-        const std::filesystem::path description = m_atlasFolder / (std::string(file) + ".json");
-        if (!std::filesystem::exists(description, ec)) {
-            std::ofstream out(description);
-            out << R"({"texture": ")" << std::filesystem::absolute(picture).string()
-                << R"(", "sprites": {"card": [0, 0, 160, 224]}})";
-            if (!out) return {};
-        }
-        return (m_atlasFolder / file).string();
-    }
-
-private:
-    bool makeAtlasFolder() {
-        std::error_code ec;
-        m_atlasFolder = std::filesystem::temp_directory_path(ec) / "sunbun-card-thumbs";
-        if (!ec) std::filesystem::create_directories(m_atlasFolder, ec);
-        if (ec) {
-            sb::Log::warning("menu: the card thumbnails cannot be shown (" + ec.message() + " in " +
-                             m_atlasFolder.string() + "); the collection shows numbered cards");
-            m_thumbs.clear();
-            return false;
-        }
-        return true;
-    }
-    std::filesystem::path m_thumbs, m_atlasFolder;
-};
-
 glm::vec4 cardColour(int n) {
     if (n < kFirstGadgetCard) return kCharacterColours[n / kCardsPerCharacter];
     if (n < kFirstOtherCard) return (n % 2) ? kSpecialGadgetColour : kGadgetColour;
     return kFriendColour;
 }
 
-sb::UiSprite* cardCell(const UiNode& grid, int n, ThumbnailAtlases& thumbs) {
+sb::UiSprite* cardCell(const UiNode& grid, int n, const CardPictures& pictures) {
     char number[8];
     std::snprintf(number, sizeof number, "%03d", n);
     UiNode cell = grid.box("Card" + std::string(number), {92, 128}, cardColour(n), {}, 12);
     noTouch(cell);
     auto* sprite = cell.get<sb::UiSprite>();
-    if (const std::string atlas = thumbs.atlasFor(n); !atlas.empty()) {
-        sprite->atlas = atlas;
-        sprite->spriteName = "card";
+    if (std::string picture = pictures.thumbnail(n); !picture.empty()) {
+        sprite->image = std::move(picture);
         sprite->color = glm::vec4(1);
     } else {
         UiNode badge = cell.box("Badge", {70, 44}, kCream, {UiAnchor::Top, {0, 10}}, 22);
@@ -363,7 +378,7 @@ void homeScreens(const UiNode& overlay, sb::GameObject& menu, MainMenuManager& m
 }
 
 void characterPanel(const UiNode& loadout, sb::GameObject& menu, MainMenuManager& m,
-                    const DatabaseDetailInformation& texts) {
+                    const DatabaseDetailInformation& texts, const CardPictures& pictures) {
     UiNode panel = loadout.box("Characters", {1280, 720}, glm::vec4(0), {});
     noTouch(panel);
     titleBar(panel, "CHOOSE YOUR HERO", menu);
@@ -375,7 +390,8 @@ void characterPanel(const UiNode& loadout, sb::GameObject& menu, MainMenuManager
             k && !k->Name.empty())
             name = upper(k->Name);
         auto b = choiceButton(grid, "Character" + std::to_string(c), {170, 180}, kCharacterColours[c],
-                              name.substr(0, 1), name, true);
+                              name.substr(0, 1), name, true, pictures.thumbnail(c * kCardsPerCharacter),
+                              CardPictures::kCreatureSquare);
         b.button->gameObject().transform().setLocalPosition(
             {-190.0f + 190.0f * static_cast<float>(c % 3), c < 3 ? 98.0f : -98.0f, 0});
         b.button->onClick.add(menu, "SelectedCharacter", c);
@@ -400,7 +416,7 @@ void characterPanel(const UiNode& loadout, sb::GameObject& menu, MainMenuManager
 }
 
 void powerupPanel(const UiNode& loadout, sb::GameObject& menu, MainMenuManager& m,
-                  const DatabaseDetailInformation& texts) {
+                  const DatabaseDetailInformation& texts, const CardPictures& pictures) {
     UiNode panel = loadout.box("Powerups", {1280, 720}, glm::vec4(0), {});
     noTouch(panel);
     titleBar(panel, "YOUR FRIENDS", menu);
@@ -410,13 +426,13 @@ void powerupPanel(const UiNode& loadout, sb::GameObject& menu, MainMenuManager& 
                                ? texts.databasePowerupCard[static_cast<size_t>(p)].Name
                                : "Friend " + std::to_string(p + 1);
         auto b = choiceButton(grid, "Powerup" + std::to_string(p), {124, 160}, kFriendColour, initials(name), name,
-                              false);
+                              false, pictures.thumbnail(firstFriendCard(p)), CardPictures::kCreatureSquare);
         b.button->gameObject().transform().setLocalPosition(
             {-268.0f + 134.0f * static_cast<float>(p % 5), p < 5 ? 86.0f : -86.0f, 0});
         b.button->onClick.add(menu, "SelectedPowerup", p);
         m.powerUps.push_back(b);
     }
-    m.powerupUiSelection = infoCard(panel, "PowerupName", {-220, 0});
+    m.powerupUiSelection = infoCard(panel, "PowerupName", {-220, 0}, CardPictures::kCreatureSquare);
     textButton(panel, "Scan", "SCAN", {200, 96}, {UiAnchor::BottomRight, {320, 30}}, UiTone::Secondary)
         .onClick(menu, "ChangeSceneMarker");
     textButton(panel, "Next", "NEXT", {260, 110}, {UiAnchor::BottomRight, {40, 24}}, UiTone::Positive)
@@ -426,7 +442,7 @@ void powerupPanel(const UiNode& loadout, sb::GameObject& menu, MainMenuManager& 
 }
 
 void gadgetPanel(const UiNode& loadout, sb::GameObject& menu, MainMenuManager& m,
-                 const DatabaseDetailInformation& texts) {
+                 const DatabaseDetailInformation& texts, const CardPictures& pictures) {
     UiNode panel = loadout.box("Gadgets", {1280, 720}, glm::vec4(0), {});
     noTouch(panel);
     titleBar(panel, "PICK 3 GADGETS", menu);
@@ -436,7 +452,8 @@ void gadgetPanel(const UiNode& loadout, sb::GameObject& menu, MainMenuManager& m
         std::string name = i < texts.databaseTools.size() ? texts.databaseTools[i].Name
                                                            : toolName(static_cast<ListToolsEnum>(g));
         auto b = choiceButton(grid, "Gadget" + std::to_string(g), {112, 112}, kGadgetColour, initials(name), name,
-                              false);
+                              false, pictures.thumbnail(kFirstGadgetCard + 2 * (g - 1)), CardPictures::kGadgetSquare);
+        b.specialPicture = pictures.thumbnail(kFirstGadgetCard + 2 * (g - 1) + 1);
         const int col = static_cast<int>(i % 7), line = static_cast<int>(i / 7);
         b.button->gameObject().transform().setLocalPosition(
             {-354.0f + 118.0f * static_cast<float>(col), 180.0f - 120.0f * static_cast<float>(line), 0});
@@ -448,7 +465,7 @@ void gadgetPanel(const UiNode& loadout, sb::GameObject& menu, MainMenuManager& m
     UiNode countLabel = count.label("Label", MainMenuManager::selectedText(0), UiText::Heading, {}, 280).colour(kInk);
     fitted(countLabel, 36);
     m.selectedText_ui = countLabel.get<sb::UiLabel>();
-    m.toolsUiSelection = infoCard(panel, "ToolsName", {-220, 0});
+    m.toolsUiSelection = infoCard(panel, "ToolsName", {-220, 0}, CardPictures::kGadgetSquare);
     textButton(panel, "Scan", "SCAN", {200, 96}, {UiAnchor::BottomLeft, {40, 24}}, UiTone::Secondary)
         .onClick(menu, "ChangeSceneMarker");
     textButton(panel, "Next", "NEXT", {260, 110}, {UiAnchor::BottomRight, {40, 18}}, UiTone::Positive)
@@ -523,7 +540,7 @@ void settingsPanel(const UiNode& overlay, sb::GameObject& menu, MainMenuManager&
     m.p_Settings = panel.object();
 }
 
-Tabs* collectionsPanel(const UiNode& overlay, sb::GameObject& menu, MainMenuManager& m, const std::string& cardsFolder) {
+Tabs* collectionsPanel(const UiNode& overlay, sb::GameObject& menu, MainMenuManager& m, const CardPictures& pictures) {
     UiNode panel = overlay.box("Collections", {1280, 720}, glm::vec4(0), {});
     noTouch(panel);
     titleBar(panel, "MY CARDS", menu);
@@ -550,7 +567,6 @@ Tabs* collectionsPanel(const UiNode& overlay, sb::GameObject& menu, MainMenuMana
     marker->id = 0;
     tabs->selectedToolsMarker = marker;
 
-    ThumbnailAtlases thumbs(cardsFolder);
     struct Kind {
         int first, count;
         std::vector<sb::Ref<sb::UiSprite>>* sprites;
@@ -562,7 +578,7 @@ Tabs* collectionsPanel(const UiNode& overlay, sb::GameObject& menu, MainMenuMana
         auto [view, grid] = scrollGrid(panel, std::string("Cards") + std::to_string(k), {1160, 440},
                                        {UiAnchor::Bottom, {0, 30}}, {104, 140}, 11);
         for (int n = kinds[k].first; n < kinds[k].first + kinds[k].count; ++n)
-            kinds[k].sprites->emplace_back(cardCell(grid, n, thumbs));
+            kinds[k].sprites->emplace_back(cardCell(grid, n, pictures));
         tabs->panels[static_cast<size_t>(k)] = view.get<sb::UiScrollView>();
         tabs->grids[static_cast<size_t>(k)] = grid.get<sb::UiGrid>();
     }
@@ -690,13 +706,14 @@ MainMenuPanels buildMainMenuPanels(sb::UiKit& kit, MainMenuManager& manager, con
     homeScreens(out.menuOverlay, menu, manager);
     UiNode loadout = out.menuOverlay.box("Loadout", {0, 0}, glm::vec4(0), {});
     noTouch(loadout);
-    characterPanel(loadout, menu, manager, texts);
-    powerupPanel(loadout, menu, manager, texts);
-    gadgetPanel(loadout, menu, manager, texts);
+    const CardPictures pictures(cardsFolder);
+    characterPanel(loadout, menu, manager, texts, pictures);
+    powerupPanel(loadout, menu, manager, texts, pictures);
+    gadgetPanel(loadout, menu, manager, texts, pictures);
     eraPanel(loadout, menu, manager);
     loadout.hide();
     settingsPanel(out.menuOverlay, menu, manager);
-    out.collectionTabs = collectionsPanel(out.menuOverlay, menu, manager, cardsFolder);
+    out.collectionTabs = collectionsPanel(out.menuOverlay, menu, manager, pictures);
     leaderboardPanel(out.menuOverlay, menu, manager);
     return out;
 }
