@@ -35,7 +35,9 @@
 #include "game/scenes/GameScenes.h"
 #include "game/world/PlayerMove.h"
 #include "platform/signin/DesktopSignIn.h"
+#include "platform/tracking/TrackingDevices.h"
 #include "tests/server/ServerHarness.h"
+#include "tools/cards/Frames.h"
 
 namespace {
 
@@ -85,6 +87,7 @@ protected:
         game::GameContext context;
         context.api = {url + "/koruma/API/", ServerHarness::kApiKey, "1.0.0"};
         context.dataFolder = SUNBUN_CONTENT_DIR;
+        context.cardsFolder = SUNBUN_CARDS_DIR;
         game::registerScenes(*world, context);
         if (prepare) prepare();
         ASSERT_TRUE(world->loadSceneNow(0));
@@ -166,6 +169,7 @@ TEST_F(GameOnServer, AutoplayRegistersPlaysARunAndTheServerKeepsItsSaveAndDay) {
     // Boot (a new player: the name is typed in), menu, run, results, menu.
     ASSERT_TRUE(runUntil([&] { return world->quitRequested(); }, 900)) << lines.str();
     EXPECT_EQ(world->activeScene().name(), "MainMenu");
+    EXPECT_EQ(autoplay->scannerVisits(), 0) << "no camera was given";
     ASSERT_EQ(autoplay->finishedRuns().size(), 1u);
     const game::AutoplayRun& run = autoplay->finishedRuns()[0];
     EXPECT_THAT(lines.str(), testing::MatchesRegex("autoplay run=1 era=0 character=0 distance=[0-9]+\\.[0-9] snacks=[0-9]+ "
@@ -194,6 +198,52 @@ TEST_F(GameOnServer, AutoplayRegistersPlaysARunAndTheServerKeepsItsSaveAndDay) {
     EXPECT_EQ(progress->distanceOneRun, recorded(distance));
     EXPECT_EQ(progress->sunbunCollectedOneRun, (std::vector<int32_t>{run.snacks, run.golden}));
     EXPECT_EQ(progress->totalPlayedArena, (std::vector<int32_t>{1, 0, 0}));
+}
+
+// Given a camera that shows a gadget card, a new player's session goes from the menu
+// to the scanner first, unlocks the gadget there and takes it into its run; the
+// server keeps the card.
+TEST_F(GameOnServer, AutoplayWithACameraScansAGadgetCardAndTheRunTakesIt) {
+    const std::string email = "scanner@example.com";
+    ASSERT_TRUE(harness->server().api().addAccount(email, kPassword).ok());
+    // Card 126: the normal edition of gadget 4 (the fourth gadget's first card).
+    constexpr int kCard = 126, kGadget = 4;
+    const fs::path camera = root / "camera";
+    auto frames = cards::writeFrames(camera, {fs::path(SUNBUN_CARDS_DIR) / "card_126.png"});
+    ASSERT_TRUE(frames) << frames.error().message;
+    std::ostringstream lines;
+    game::Autoplay* autoplay = nullptr;
+    start(email, [&] {
+        sb::platform::addTrackingDevices(*world, camera.string());
+        // Seed 7's dice take one gadget along when one is owned (some seeds take none).
+        autoplay = &world->addSubsystem<game::Autoplay>(*world, game::AutoplaySettings{1, 7, &lines, 180, camera.string()});
+    });
+    std::vector<std::string> scenes;
+    std::optional<game::PlayerSelectionDetail> loadout;
+    ASSERT_TRUE(runUntil([&] {
+        const std::string& name = world->activeScene().name();
+        if (scenes.empty() || scenes.back() != name) scenes.push_back(name);
+        if (!loadout && name == game::kRunSceneName)
+            if (auto chosen = game::fromJson<game::PlayerSelectionDetail>(
+                    world->settings().getString(game::SettingsKeys::GameStartData)))
+                loadout = *chosen;
+        return world->quitRequested();
+    }, 900)) << lines.str();
+    EXPECT_EQ(autoplay->scannerVisits(), 1);
+    EXPECT_THAT(scenes, testing::ElementsAre("Boot", "MainMenu", std::string(game::kScanSceneName), "MainMenu",
+                                             std::string(game::kRunSceneName), std::string(game::kResultsSceneName),
+                                             "MainMenu"));
+    ASSERT_TRUE(loadout);
+    EXPECT_THAT(loadout->selection_tools, testing::ElementsAre(kGadget));
+    ASSERT_EQ(autoplay->finishedRuns().size(), 1u);
+
+    server::test::Login login = harness->signIn(email);
+    server::test::Answer save = call(70003, login, true);
+    ASSERT_EQ(save.status, 200) << save.text;
+    auto record = game::fromJson<game::PlayerData>(decoded(save.body["data"]["save_data"]), "save");
+    ASSERT_TRUE(record) << record.error().message;
+    EXPECT_TRUE((*record->UserTools)[kGadget - 1].Unlocked);
+    EXPECT_EQ(record->Collections->Tools[kCard - 120], 1);
 }
 
 // With no server to talk to the boot never ends: the autoplay gives up, says so and

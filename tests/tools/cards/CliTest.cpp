@@ -51,6 +51,8 @@ TEST(CardsCli, WrongUseExitsTwoSayingWhatTheCommandTakes) {
         {{"index", "images"}, "index takes IMAGEDIR and OUTFILE"},
         {{"index", "a", "b", "c"}, "index takes IMAGEDIR and OUTFILE"},
         {{"recognise", "cards.trk"}, "recognise takes DATAFILE and at least one FRAME"},
+        {{"frames"}, "frames takes OUTDIR and at least one CARD picture"},
+        {{"frames", "camera"}, "frames takes OUTDIR and at least one CARD picture"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
