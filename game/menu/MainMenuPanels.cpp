@@ -584,14 +584,17 @@ Tabs* collectionsPanel(const UiNode& overlay, sb::GameObject& menu, MainMenuMana
     }
 
     // Owned-only: a big switch with its caption.
-    UiNode owned = panel.box("OwnedOnly", {96, 96}, glm::vec4(0.16f, 0.66f, 0.86f, 1), {UiAnchor::TopRight, {290, 124}}, 48);
+    // On a cream pill of its own: the sky's clouds drift behind this corner.
+    noTouch(panel.box("OwnedOnlyBack", {400, 112}, kCream, {UiAnchor::TopRight, {24, 116}}, 56));
+    UiNode owned = panel.box("OwnedOnly", {96, 96}, glm::vec4(0.16f, 0.66f, 0.86f, 1), {UiAnchor::TopRight, {310, 124}}, 48);
     UiNode on = owned.box("On", {60, 60}, kTick, {}, 30);
     noTouch(on);
     tickMark(on, 60);
     auto* toggle = owned.object()->addComponent<sb::UiToggle>();
     toggle->checkmark = on.object();
     toggle->onChange.add(menu, "TurnoffObjectCollections");
-    fitted(panel.label("OwnedOnlyLabel", "ONLY MINE", UiText::Heading, {UiAnchor::TopRight, {50, 140}}, 230), 40);
+    fitted(panel.label("OwnedOnlyLabel", "ONLY MINE", UiText::Heading, {UiAnchor::TopRight, {50, 140}}, 250).colour(kInk),
+           40);
     textButton(panel, "Scan", "SCAN", {200, 92}, {UiAnchor::TopRight, {24, 14}}, UiTone::Positive)
         .onClick(menu, "ChangeSceneMarker");
     panel.hide();
