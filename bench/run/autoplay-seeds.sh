@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The run's tuning figure: the autoplay plays one run for each seed 1..N (default 20),
 # each as a new player (own account and data folder) against a local sunbun-server
-# with the built content, and prints each run's line, then the median and the
-# shortest run length in seconds of game time. The goal: median 60..180 s, no run
+# with the built content, and prints each run's line (after the cards it scanned),
+# then the median and the shortest run length in seconds of game time. The goal: median 60..180 s, no run
 # under 20 s. The camera is a folder of pictures of four gadget cards (normal editions
 # of four gadgets) made once with `sunbun-cards frames`: each new player first scans
 # them, as a child does, so its run has gadgets to choose from (a gadget card counts
@@ -45,7 +45,9 @@ for k in $(seq "$seeds"); do
   line=$("$build/apps/sunbun/sunbun" --headless --autoplay --runs 1 --seed "$k" --camera "$work/camera" --config "$work/p$k/config.json" \
            --log "$work/p$k/sunbun.log" 2>/dev/null | grep '^autoplay run=' || true)
   [[ -n $line ]] || { echo "seed $k: no autoplay line (log: $work/p$k/sunbun.log)" >&2; exit 1; }
-  echo "seed=$k $line"
+  # The cards the scanner's pilot saw unlocked before the run (its log line).
+  scanned=$(grep -o '[0-9]* cards unlocked' "$work/p$k/sunbun.log" | cut -d' ' -f1 || true)
+  echo "seed=$k scanned=${scanned:-0} $line"
   lines+=("$line")
 done
 printf '%s\n' "${lines[@]}" | sed 's/.* seconds=//' | sort -n | awk '

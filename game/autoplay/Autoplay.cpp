@@ -27,12 +27,6 @@
 
 namespace game {
 
-namespace {
-double wallSeconds() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-}  // namespace
-
 // The server's area answer, as the result screen logs what it does with it: already
 // open (2), not earned (0), or neither before the day's update (1: opened).
 class Autoplay::AnswerSink final : public sb::LogSink {

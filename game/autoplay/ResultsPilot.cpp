@@ -1,7 +1,5 @@
 #include "game/autoplay/ResultsPilot.h"
 
-#include <chrono>
-
 #include "engine/core/World.h"
 #include "engine/web/WebClient.h"
 #include "game/run/ResultManager.h"
@@ -12,7 +10,7 @@ void ResultsPilot::step(sb::World& world, PilotInput& out) {
     const double now = world.time().unscaledTime;
     // The give-up wait is the wall clock's: headless frames run flat out, while the
     // server's answers take real time.
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    const double wall = wallSeconds();
     if (m_since < 0) {
         m_since = now;
         m_wallSince = wall;

@@ -1,7 +1,5 @@
 #include "game/autoplay/ScanPilot.h"
 
-#include <chrono>
-
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/device/DeviceCamera.h"
@@ -18,10 +16,6 @@ constexpr const char* kLoading = "LoadingCanvas/LoadingOverlay";
 constexpr const char* kNotificationLabel = "Canvas/Notification/Label";
 constexpr const char* kBack = "Canvas/BackButton";
 constexpr std::string_view kUnlockedText = "New Marker Unlocked!!";
-
-double wallSeconds() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 std::uint64_t pictureNumber(const sb::World& world) {
     const sb::DeviceCamera* camera = world.subsystem<sb::DeviceCamera>();

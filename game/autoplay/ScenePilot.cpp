@@ -1,5 +1,7 @@
 #include "game/autoplay/ScenePilot.h"
 
+#include <chrono>
+
 #include "engine/core/World.h"
 #include "engine/ui/UiSystem.h"
 
@@ -11,6 +13,10 @@ bool screenPointOf(const sb::World& world, std::string_view path, glm::vec2& at)
     if (!o || !ui) return false;
     at = ui->screenPositionOf(*o);
     return true;
+}
+
+double wallSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 }  // namespace game

@@ -30,4 +30,8 @@ public:
 // its widget on the screen), or nothing when it is not there or not shown.
 bool screenPointOf(const sb::World& world, std::string_view path, glm::vec2& at);
 
+// Seconds of the steady wall clock: what waits on the servers or the camera count in,
+// as headless frames run flat out and their game time runs ahead.
+double wallSeconds();
+
 }  // namespace game
