@@ -349,10 +349,24 @@ void homeScreens(const UiNode& overlay, sb::GameObject& menu, MainMenuManager& m
         const char* text;
         int panel;
     };
+    // Each way out in a colour of its own, deep enough for white text on the blue sky,
+    // so a child finds "the pink one" again without reading it.
+    const auto paint = [](const UiNode& button, int panel) {
+        switch (panel) {
+            case 2: button.colour({0.10f, 0.58f, 0.40f, 1}); break;   // friends
+            case 5: button.colour({0.16f, 0.34f, 0.80f, 1}); break;   // cards
+            case 8: button.colour({0.88f, 0.30f, 0.56f, 1}); break;   // missions
+            case 7: button.colour({0.52f, 0.34f, 0.84f, 1}); break;   // scores
+            case 4: button.colour({0.33f, 0.40f, 0.56f, 1}); break;   // settings
+            default: break;                                           // the room and the park keep their green
+        }
+    };
     const Entry homeButtons[] = {{"Friends", "FRIENDS", 2}, {"Cards", "CARDS", 5}, {"Missions", "MISSIONS", 8},
                                  {"Scores", "SCORES", 7}, {"Settings", "SETTINGS", 4}};
     for (const Entry& e : homeButtons)
-        textButton(row, e.name, e.text, {210, 96}, {}, UiTone::Secondary).onClick(menu, "ChangePanelMainMenu", e.panel);
+        paint(textButton(row, e.name, e.text, {210, 96}, {}, UiTone::Secondary)
+                  .onClick(menu, "ChangePanelMainMenu", e.panel),
+              e.panel);
     sameTextSize(row);
     textButton(home, "Scan", "SCAN CARDS", {300, 96}, {UiAnchor::Bottom, {0, 30}}, UiTone::Positive)
         .onClick(menu, "ChangeSceneMarkerWithId", static_cast<int>(CardType::Karakter));
@@ -368,8 +382,10 @@ void homeScreens(const UiNode& overlay, sb::GameObject& menu, MainMenuManager& m
     const Entry velmoButtons[] = {{"Room", "MY ROOM", 66}, {"Park", "PARK", 99},      {"Cards", "CARDS", 5},
                                   {"Missions", "MISSIONS", 8}, {"Scores", "SCORES", 7}, {"Settings", "SETTINGS", 4}};
     for (const Entry& e : velmoButtons)
-        textButton(places, e.name, e.text, {198, 100}, {}, e.panel == 66 || e.panel == 99 ? UiTone::Positive : UiTone::Secondary)
-            .onClick(menu, "ChangePanelMainMenu", e.panel);
+        paint(textButton(places, e.name, e.text, {198, 100}, {},
+                         e.panel == 66 || e.panel == 99 ? UiTone::Positive : UiTone::Secondary)
+                  .onClick(menu, "ChangePanelMainMenu", e.panel),
+              e.panel);
     sameTextSize(places);
     textButton(velmo, "Scan", "SCAN CARDS", {300, 96}, {UiAnchor::Bottom, {0, 30}}, UiTone::Positive)
         .onClick(menu, "ChangeSceneMarkerWithId", static_cast<int>(CardType::Karakter));
