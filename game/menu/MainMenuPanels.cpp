@@ -11,6 +11,7 @@
 #include "engine/ui/UiButton.h"
 #include "engine/ui/UiGrid.h"
 #include "engine/ui/UiLabel.h"
+#include "engine/ui/UiLayout.h"
 #include "engine/ui/UiPanel.h"
 #include "engine/ui/UiProgressBar.h"
 #include "engine/ui/UiScrollView.h"
@@ -124,6 +125,16 @@ UiNode textButton(const UiNode& parent, std::string name, std::string text, glm:
     return b;
 }
 
+// The captions of a grid of choice buttons at one size, the smallest any of them needed.
+void sameCaptionSize(const std::vector<MainMenuManager::ChoiceButton>& buttons) {
+    std::vector<sb::UiLabel*> captions;
+    for (const auto& b : buttons)
+        if (sb::GameObject* l = b.button->gameObject().find("Label")) captions.push_back(l->getComponent<sb::UiLabel>());
+    int size = 1000;
+    for (auto* l : captions) size = std::min(size, l->fontSize);
+    for (auto* l : captions) l->fontSize = size;
+}
+
 // The buttons of a row speak with one voice: every text at the size of the smallest.
 void sameTextSize(const UiNode& row) {
     int size = 1000;
@@ -181,8 +192,26 @@ MainMenuManager::ChoiceButton choiceButton(const UiNode& parent, std::string nam
     const float captionHeight = size.y * 0.24f;
     UiNode label = b.label("Label", caption, UiText::Small, {UiAnchor::Bottom, {0, 4}}, size.x - 10);
     label.colour(kInk);
-    fitted(label, static_cast<int>(captionHeight * 0.8f));
+    const int wanted = static_cast<int>(captionHeight * 0.8f);
+    fitted(label, wanted);
     const float iconSize = std::min(size.x * 0.66f, size.y - captionHeight - 12);
+    // A long name of two words reads better on two lines, in the room under the icon,
+    // than in tiny letters on one.
+    auto& text = *label.get<sb::UiLabel>();
+    if (text.fontSize < wanted * 3 / 4 && caption.find(' ') != std::string::npos) {
+        const int oneLine = text.fontSize;
+        const float oneLineHeight = text.height;
+        const float room = size.y - (8 + iconSize) - 8;
+        text.text = wrapText(caption, (caption.size() + 1) / 2);
+        text.height = 0;
+        fitLabel(text, std::min(wanted, static_cast<int>(room / 2.6f)));
+        if (text.fontSize <= oneLine) {  // no room for two lines worth having
+            text.text = caption;
+            text.fontSize = oneLine;
+            text.height = oneLineHeight;
+        }
+        label.get<sb::UiLayout>()->apply();  // its foot back 4 units above the tile's
+    }
     const sb::UiPlace iconPlace{UiAnchor::Top, {0, 8}};
     UiNode mark = goldFrame(b, "Mark", {size.x, size.y}, 7);
     mark.hide();
@@ -448,6 +477,7 @@ void powerupPanel(const UiNode& loadout, sb::GameObject& menu, MainMenuManager& 
         b.button->onClick.add(menu, "SelectedPowerup", p);
         m.powerUps.push_back(b);
     }
+    sameCaptionSize(m.powerUps);
     m.powerupUiSelection = infoCard(panel, "PowerupName", {-220, 0}, CardPictures::kCreatureSquare);
     textButton(panel, "Scan", "SCAN", {200, 96}, {UiAnchor::BottomRight, {320, 30}}, UiTone::Secondary)
         .onClick(menu, "ChangeSceneMarker");
