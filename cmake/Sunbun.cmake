@@ -33,6 +33,8 @@ function(sb_add_tree dir)
   endforeach()
 endfunction()
 
+option(SUNBUN_UNITY "Compile each library's files together, a few per compile" ON)
+
 # sb_library(NAME SOURCES ... [DEPS ...]): a static library whose include root is the
 # repository root, so code includes "engine/core/Log.h", "game/data/PlayerData.h".
 function(sb_library name)
@@ -44,6 +46,9 @@ function(sb_library name)
     return()
   endif()
   add_library(${name} STATIC ${A_SOURCES})
+  if(SUNBUN_UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${SB_WARNINGS})
   target_link_libraries(${name} PUBLIC ${A_DEPS})

@@ -9,10 +9,6 @@
 
 namespace sb {
 
-namespace {
-// Float sums of frame times land a hair short of round waits (50 x 0.02 < 1.0).
-constexpr double kTimeEpsilon = 1e-9;
-}  // namespace
 
 void Routine::promise_type::unhandled_exception() {
     try {

@@ -6,6 +6,10 @@
 
 namespace sb {
 
+// Float sums of frame times land a hair short of round waits (50 x 0.02 < 1.0): time
+// comparisons allow this much.
+inline constexpr double kTimeEpsilon = 1e-9;
+
 struct Time {
     double time = 0;                // scaled seconds since start (at the start of this frame)
     double deltaTime = 0;           // scaled; equals fixedDeltaTime inside fixed updates

@@ -12,7 +12,6 @@
 namespace sb {
 
 namespace {
-constexpr double kTimeEpsilon = 1e-9;
 
 // By index up to the count at the start: game code inside a hook may add a
 // subsystem (a lazy ensureSubsystem), which grows the vector under the walk; the

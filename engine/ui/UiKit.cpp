@@ -223,4 +223,9 @@ const UiNode& UiNode::hide() const {
     return *this;
 }
 
+const UiNode& noTouch(const UiNode& node) {
+    if (auto* w = node.get<UiWidget>()) w->raycastTarget = false;
+    return node;
+}
+
 }  // namespace sb

@@ -56,6 +56,11 @@ struct UiPlace {
     glm::vec2 margin{0};
 };
 
+class UiNode;
+// Makes an element's widget let touches through to what lies under it (decorations,
+// text over a button); returns the element.
+const UiNode& noTouch(const UiNode& node);
+
 // A built element, for adding children to it and changing it while building.
 class UiNode {
 public:

@@ -52,9 +52,6 @@ constexpr glm::vec4 kEraColours[kAreaCount] = {{0.86f, 0.58f, 0.28f, 1}, {0.42f,
                                                {0.30f, 0.74f, 0.56f, 1}};
 constexpr const char* kEraNames[kAreaCount] = {"Prehistoric Era", "Future Era", "Now Era"};
 
-void noTouch(const UiNode& n) {
-    if (auto* w = n.get<sb::UiWidget>()) w->raycastTarget = false;
-}
 
 UiNode fitted(const UiNode& label, int size) {
     fitLabel(*label.get<sb::UiLabel>(), size);

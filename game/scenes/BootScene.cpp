@@ -21,6 +21,7 @@
 #include "game/data/JsonFields.h"
 #include "game/data/PlayerData.h"
 #include "game/scenes/GameScenes.h"
+#include "game/scenes/Palette.h"
 
 namespace game {
 
@@ -30,17 +31,17 @@ using sb::UiAnchor;
 using sb::UiNode;
 using sb::UiText;
 using sb::UiTone;
+using palette::kSun;
+using palette::kCloud;
+using palette::kHill;
+using palette::kFarHill;
 
-constexpr glm::vec4 kSun{1.0f, 0.84f, 0.22f, 1};
-constexpr glm::vec4 kCloud{1, 1, 1, 0.9f};
-constexpr glm::vec4 kHill{0.42f, 0.80f, 0.34f, 1};
-constexpr glm::vec4 kFarHill{0.30f, 0.68f, 0.30f, 1};
-constexpr glm::vec4 kShade{0.05f, 0.08f, 0.22f, 0.3f};
+constexpr glm::vec4 kErrorShade{0.05f, 0.08f, 0.22f, 0.3f};
 constexpr glm::vec4 kTitle{1.0f, 0.86f, 0.20f, 1};
 constexpr glm::vec4 kTitleShadow{0.08f, 0.18f, 0.45f, 0.85f};
 
 // Scenery: shapes that neither take touches nor cover what is built after them.
-void scenery(const UiNode& canvas) {
+void bootScenery(const UiNode& canvas) {
     auto shape = [&](const char* name, glm::vec2 size, glm::vec4 colour, sb::UiPlace place, float radius) {
         canvas.box(name, size, colour, place, radius).get<sb::UiSprite>()->raycastTarget = false;
     };
@@ -59,7 +60,7 @@ void buildBootScene(sb::World& w, const GameContext& context) {
     const sb::UiTheme& theme = kit.theme();
     UiNode canvas = kit.canvas("Canvas");
     canvas.backdrop("Background");
-    scenery(canvas);
+    bootScenery(canvas);
     // The title in sun yellow over a navy shadow, so it stands out from the sky.
     canvas.label("TitleShadow", "SUNBUN", UiText::Title, {UiAnchor::Top, {7, 43}}, 900).colour(kTitleShadow);
     canvas.label("Title", "SUNBUN", UiText::Title, {UiAnchor::Top, {0, 36}}, 900).colour(kTitle);
@@ -89,7 +90,7 @@ void buildBootScene(sb::World& w, const GameContext& context) {
     UiNode quit = error.button("QuitButton", "QUIT", {UiAnchor::Bottom, {0, 30}}, UiTone::Danger);
     // Shown by the start-up controller only when trying again can help.
     UiNode tryAgain = error.button("TryAgainButton", "TRY AGAIN", {UiAnchor::Bottom, {-360, 30}}, UiTone::Positive);
-    error.box("Shade", {8000, 8000}, kShade).get<sb::UiSprite>()->depth = -1;
+    error.box("Shade", {8000, 8000}, kErrorShade).get<sb::UiSprite>()->depth = -1;
 
     // The exit control, pinned to the top right corner of any window.
     UiNode exit = canvas.button("ExitButton", "EXIT", {UiAnchor::TopRight, {24, 24}}, UiTone::Danger)

@@ -22,6 +22,7 @@
 #include "game/menu/MainMenuManager.h"
 #include "game/menu/MainMenuPanels.h"
 #include "game/scenes/GameScenes.h"
+#include "game/scenes/Palette.h"
 #include "game/scenes/MenuDailyPanels.h"
 #include "game/scenes/MenuRoom.h"
 #include "game/scenes/ScreenFade.h"
@@ -30,19 +31,19 @@ namespace game {
 
 namespace {
 
+using palette::kSun;
+using palette::kCloud;
+using palette::kHill;
+using palette::kFarHill;
+
 using sb::UiAnchor;
 using sb::UiNode;
 
-constexpr glm::vec4 kSun{1.0f, 0.84f, 0.22f, 1};
-constexpr glm::vec4 kHill{0.42f, 0.80f, 0.34f, 1};
-constexpr glm::vec4 kFarHill{0.30f, 0.68f, 0.30f, 1};
-constexpr glm::vec4 kCloud{1, 1, 1, 0.9f};
 
-void noTouch(const UiNode& n) { n.get<sb::UiSprite>()->raycastTarget = false; }
 
 // The sky behind the flat panels: a sun, clouds and two round hills. It belongs to
 // the menu overlay, so the room and the park show when the overlay is hidden.
-UiNode scenery(const UiNode& overlay) {
+UiNode menuScenery(const UiNode& overlay) {
     UiNode scene = overlay.box("Scenery", {1280, 720}, glm::vec4(0));
     noTouch(scene);
     scene.object()->transform().setSiblingIndex(0);  // behind every panel
@@ -77,7 +78,7 @@ void buildMainMenuScene(sb::World& w, const GameContext& context) {
     const DatabaseDetailInformation texts =
         _Assetbundle::Instance ? _Assetbundle::Instance->ListDatabase : DatabaseDetailInformation{};
     MainMenuPanels panels = buildMainMenuPanels(kit, *manager, texts, context.cardsFolder);
-    manager->menuBackdrop = scenery(panels.menuOverlay).object();
+    manager->menuBackdrop = menuScenery(panels.menuOverlay).object();
 
     MenuRoomParts room;
     room.menuObject = menuObject;

@@ -37,9 +37,6 @@ constexpr glm::vec4 kRecordFill{1.0f, 0.84f, 0.30f, 1};     // a record's bar: s
 constexpr int kPanelDepth = 50;                             // above every panel of the menu
 constexpr size_t kMissionRows = DailyTask::kMissionsPerDay;
 
-void noTouch(const UiNode& n) {
-    if (auto* s = n.get<sb::UiSprite>()) s->raycastTarget = false;
-}
 
 sb::UiLabel& leftAligned(const UiNode& n) {
     auto* l = n.get<sb::UiLabel>();

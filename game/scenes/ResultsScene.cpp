@@ -18,6 +18,7 @@
 #include "game/core/SoundManager.h"
 #include "game/run/ResultManager.h"
 #include "game/scenes/GameScenes.h"
+#include "game/scenes/Palette.h"
 #include "game/scenes/ScreenFade.h"
 
 namespace game {
@@ -28,24 +29,23 @@ using sb::UiAnchor;
 using sb::UiNode;
 using sb::UiText;
 using sb::UiTone;
+using palette::kSun;
+using palette::kHill;
+using palette::kFarHill;
+using palette::kSnack;
+using palette::kSnackCrust;
 
-constexpr glm::vec4 kSun{1.0f, 0.84f, 0.22f, 1};
-constexpr glm::vec4 kHill{0.42f, 0.80f, 0.34f, 1};
-constexpr glm::vec4 kFarHill{0.30f, 0.68f, 0.30f, 1};
-constexpr glm::vec4 kCaption{0.95f, 0.55f, 0.10f, 1};
+constexpr glm::vec4 kScoreCaption{0.95f, 0.55f, 0.10f, 1};
 constexpr glm::vec4 kBadge{0.93f, 0.26f, 0.42f, 1};
-constexpr glm::vec4 kSnack{1.0f, 0.70f, 0.16f, 1};
-constexpr glm::vec4 kSnackCrust{0.80f, 0.42f, 0.10f, 1};
 constexpr glm::vec4 kGold{1.0f, 0.86f, 0.18f, 1};
 constexpr glm::vec4 kGoldRim{0.86f, 0.62f, 0.05f, 1};
 constexpr glm::vec4 kShine{1.0f, 0.96f, 0.75f, 1};
 constexpr float kFadeSeconds = 1.2f;
 constexpr const char* kCountingSound = "Sounds/Count";  // a short tick, repeated while the score counts
 
-void noTouch(const UiNode& n) { n.get<sb::UiSprite>()->raycastTarget = false; }
 
 // Scenery behind the card: a sun and two round hills.
-void scenery(const UiNode& canvas) {
+void resultsScenery(const UiNode& canvas) {
     noTouch(canvas.box("Sun", {260, 260}, kSun, {UiAnchor::TopRight, {-60, -60}}, 130));
     noTouch(canvas.box("FarHill", {1100, 1100}, kFarHill, {UiAnchor::Bottom, {-460, -920}}, 550));
     noTouch(canvas.box("Hill", {1500, 1500}, kHill, {UiAnchor::Bottom, {420, -1340}}, 750));
@@ -77,11 +77,11 @@ void buildResultsScene(sb::World& w) {
     sb::UiKit kit(w);
     UiNode canvas = kit.canvas("Canvas");
     canvas.backdrop("Background");
-    scenery(canvas);
+    resultsScenery(canvas);
 
     UiNode card = canvas.panel("Card", {820, 560}, {UiAnchor::Top, {0, 20}});
     card.label("Title", "GREAT RUN!", UiText::Title, {UiAnchor::Top, {0, 14}}, 760).textSize(84);
-    card.label("ScoreCaption", "SCORE", UiText::Heading, {UiAnchor::Top, {0, 134}}, 400).colour(kCaption);
+    card.label("ScoreCaption", "SCORE", UiText::Heading, {UiAnchor::Top, {0, 134}}, 400).colour(kScoreCaption);
     UiNode score = card.label("Score", "0", UiText::Title, {UiAnchor::Top, {0, 186}}, 700).textSize(116);
     UiNode badge = card.box("NewBest", {250, 86}, kBadge, {UiAnchor::TopRight, {-30, 170}}, 43);
     noTouch(badge);

@@ -44,6 +44,7 @@
 #include "game/run/TimelinerController.h"
 #include "game/run/UIManagerGame.h"
 #include "game/scenes/GameScenes.h"
+#include "game/scenes/Palette.h"
 #include "game/scenes/ScreenFade.h"
 #include "engine/anim/Animator.h"
 #include "engine/physics/Collider.h"
@@ -79,6 +80,8 @@ using sb::UiAnchor;
 using sb::UiNode;
 using sb::UiText;
 using sb::UiTone;
+using palette::kSnack;
+using palette::kSnackCrust;
 
 // Scene settings of the run.
 constexpr float kMovingSpeed = 14, kMaxSpeed = 30, kAcceleration = 0.1f;
@@ -101,8 +104,6 @@ constexpr double kTakeOffViewSeconds = 6;  // the take-off view until the screen
 constexpr glm::vec4 kCard{0.07f, 0.12f, 0.33f, 0.62f};
 constexpr glm::vec4 kCaption{1.0f, 0.86f, 0.30f, 1};
 constexpr glm::vec4 kWhite{1, 1, 1, 1};
-constexpr glm::vec4 kSnack{1.0f, 0.70f, 0.16f, 1};
-constexpr glm::vec4 kSnackCrust{0.80f, 0.42f, 0.10f, 1};
 constexpr glm::vec4 kSnackShine{1.0f, 0.93f, 0.62f, 1};
 constexpr glm::vec4 kHeart{0.95f, 0.25f, 0.35f, 1};
 constexpr glm::vec4 kShade{0.05f, 0.08f, 0.22f, 0.45f};
@@ -258,7 +259,6 @@ void snackIcon(const UiNode& parent, const char* name, float size, sb::UiPlace p
         ->raycastTarget = false;
 }
 
-void noTouch(const UiNode& n) { n.get<sb::UiSprite>()->raycastTarget = false; }
 
 // A heart from two rounds and a square turned on its corner.
 void heart(const UiNode& parent, sb::UiPlace place) {

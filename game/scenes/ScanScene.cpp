@@ -53,7 +53,6 @@ constexpr glm::vec4 kGuideBar{1, 1, 1, 0.85f};
 constexpr glm::vec4 kOverlay{0.12f, 0.45f, 0.85f, 1};  // deep enough for white words to read well
 constexpr glm::vec4 kSunny{1.0f, 0.84f, 0.22f, 1};
 
-void noTouch(const UiNode& n) { n.get<sb::UiSprite>()->raycastTarget = false; }
 
 sb::GameObject* buildCamera(sb::World& w, const std::string& dataFolder) {
     sb::GameObject* eye = w.createObject("ARCamera");
