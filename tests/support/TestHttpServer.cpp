@@ -1,6 +1,8 @@
 #include "tests/support/TestHttpServer.h"
 
 #include <chrono>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 #include "tests/support/TestCertificate.h"
@@ -52,6 +54,19 @@ void TestHttpServer::stop() {
     m_server->stop();
     m_thread.join();
     m_stopped = true;
+}
+
+void TestHttpServer::serveFolder(const std::string& prefix, std::filesystem::path folder) {
+    m_server->Get(prefix + "/(.*)", [folder = std::move(folder)](const httplib::Request& req, httplib::Response& res) {
+        const std::filesystem::path name = req.matches[1].str();
+        for (const auto& part : name)
+            if (part == "..") return void(res.status = 404);
+        std::ifstream in(folder / name, std::ios::binary);
+        if (!in) return void(res.status = 404);
+        std::stringstream body;
+        body << in.rdbuf();
+        res.set_content(body.str(), "application/octet-stream");
+    });
 }
 
 std::string TestHttpServer::url(const std::string& path) const {

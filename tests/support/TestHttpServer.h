@@ -17,6 +17,7 @@
 
 #include <httplib.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -35,6 +36,9 @@ public:
     TestHttpServer& operator=(const TestHttpServer&) = delete;
 
     httplib::Server& server() { return *m_server; }
+    // GET PREFIX/NAME answers with the bytes of FOLDER/NAME (404 when there is no such
+    // file, or NAME climbs out of the folder): content servers of tests. Before start().
+    void serveFolder(const std::string& prefix, std::filesystem::path folder);
 
     // Serves from a background thread; returns once the server accepts connections.
     // Once only: a stopped server has closed its port.

@@ -79,13 +79,7 @@ void RunFixture::SetUpTestSuite() {
     g_content = base / "out";
 
     g_server = std::make_unique<sb::test::TestHttpServer>();
-    g_server->server().Get(R"(/content/(.*))", [](const httplib::Request& req, httplib::Response& res) {
-        std::ifstream in(g_content / req.matches[1].str(), std::ios::binary);
-        if (!in) return void(res.status = 404);
-        std::stringstream body;
-        body << in.rdbuf();
-        res.set_content(body.str(), "application/octet-stream");
-    });
+    g_server->serveFolder("/content", g_content);
     g_server->start();
 }
 

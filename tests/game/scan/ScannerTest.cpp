@@ -81,13 +81,7 @@ protected:
         ASSERT_TRUE(built) << built.error().message;
         g_content = base / "out";
         g_contentServer = std::make_unique<sb::test::TestHttpServer>();
-        g_contentServer->server().Get(R"(/content/(.*))", [](const httplib::Request& req, httplib::Response& res) {
-            std::ifstream in(g_content / req.matches[1].str(), std::ios::binary);
-            if (!in) return void(res.status = 404);
-            std::stringstream body;
-            body << in.rdbuf();
-            res.set_content(body.str(), "application/octet-stream");
-        });
+        g_contentServer->serveFolder("/content", g_content);
         g_contentServer->start();
     }
     static void TearDownTestSuite() {
