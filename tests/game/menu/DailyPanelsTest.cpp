@@ -160,7 +160,7 @@ TEST_F(DailyPanelsTest, RowsShowRawCountsAndTheServersTicks) {
         EXPECT_EQ(ticks(), c.ticks);
         for (size_t i = 0; i < shown.size(); ++i) {
             EXPECT_EQ(shown[i].text->text, hub->dailyMissionData.dailyMissionDetail[i]) << i;
-            if (c.ticks[i]) EXPECT_FLOAT_EQ(shown[i].bar->value, 1.0f) << "a ticked mission has a full bar: " << i;
+            if (c.ticks[i]) { EXPECT_FLOAT_EQ(shown[i].bar->value, 1.0f) << "a ticked mission has a full bar: " << i; }
         }
     }
 }

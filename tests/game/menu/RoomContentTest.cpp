@@ -117,11 +117,12 @@ TEST(RoomContent, SpawnersHaveASpotPerCharacterInTheParkAndKorumasCushionInTheRo
         EXPECT_EQ(spawner->diTaman, inPark);
         ASSERT_EQ(spawner->spawnPointCharacter.size(), size_t(kCharacterCount));
         for (auto& p : spawner->spawnPointCharacter) EXPECT_TRUE(p) << "every spot is found";
-        if (inPark)  // apart, so the four friends do not stand in each other
+        if (inPark) {  // apart, so the four friends do not stand in each other
             for (size_t i = 1; i < spawner->spawnPointCharacter.size(); ++i)
                 EXPECT_GT(glm::distance(spawner->spawnPointCharacter[i]->transform().position(),
                                         spawner->spawnPointCharacter[i - 1]->transform().position()),
                           1.5f);
+        }
     }
 }
 

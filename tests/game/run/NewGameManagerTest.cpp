@@ -53,7 +53,7 @@ TEST_P(Loadout, DecidesTheCharacterTheEraAndTheGadgets) {
     EXPECT_TRUE(log.contains(std::string("AREA NAME = ") + c.areaKey));
     EXPECT_EQ(tools->selection.selection_tools, c.gadgets);
     EXPECT_EQ(warned(), c.warning);
-    if (!c.warning) EXPECT_FALSE(log.contains(kDefaultLoadoutWarning));
+    if (!c.warning) { EXPECT_FALSE(log.contains(kDefaultLoadoutWarning)); }
     ASSERT_TRUE(gm->character);
     EXPECT_EQ(pieces().size(), 5u);
 }
@@ -264,8 +264,9 @@ TEST_F(States, PauseButtonTwiceRestoresTheStateAndSpeedItFound) {
         EXPECT_FALSE(pausePanel->activeSelf());
         EXPECT_EQ(gm->movingSpeed, 18.0f);
         EXPECT_EQ(gm->lastSpeed, 0.0f);
-        if (from == MainGameState::FlyMode)  // re-entering fly mode raises the main camera again
+        if (from == MainGameState::FlyMode) {  // re-entering fly mode raises the main camera again
             EXPECT_EQ(mainRig->transform().localPosition(), glm::vec3(0, 32, -9));
+        }
     }
 }
 

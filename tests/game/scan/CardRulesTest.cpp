@@ -70,7 +70,7 @@ protected:
             log.clear();
             const auto result = game::applyCardRules(player, withDay ? &today : nullptr, selected, s.id, s.kind);
             EXPECT_EQ(result.verdict, s.verdict);
-            if (s.line) EXPECT_TRUE(log.contains(s.line)) << s.line;
+            if (s.line) { EXPECT_TRUE(log.contains(s.line)) << s.line; }
         }
     }
     int gadget(int id) const { return player.Collections->Tools[static_cast<size_t>(id - 120)]; }

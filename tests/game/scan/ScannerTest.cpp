@@ -395,7 +395,7 @@ TEST_F(Scanner, WithoutACameraThePlayerIsToldWhy) {
         EXPECT_TRUE(log.contains(c.permissionLine));
         EXPECT_EQ(notificationText(), c.text ? c.text : "");
         EXPECT_EQ(tracker->running, c.text == nullptr);
-        if (camera) EXPECT_EQ(camera->isOpen(), c.text == nullptr);
+        if (camera) { EXPECT_EQ(camera->isOpen(), c.text == nullptr); }
     }
 }
 

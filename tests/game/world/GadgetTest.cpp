@@ -125,9 +125,12 @@ TEST_P(EveryGadget, ActsFromItsStartToItsEnd) {
         EXPECT_TRUE(content->waitFor([&] { return !nearRock.root; })) << "the near obstacle stayed";
         EXPECT_TRUE(farRock.root) << "an obstacle 70 units away turned into a snack";
     }
-    if (r.blowsNear) EXPECT_GT(nearRock.root->getComponent<sb::Rigidbody>()->velocity().z, 0.1f);
-    else if (nearRock.root) EXPECT_EQ(nearRock.root->getComponent<sb::Rigidbody>()->velocity(), glm::vec3(0));
-    if (farRock.root) EXPECT_EQ(farRock.root->getComponent<sb::Rigidbody>()->velocity(), glm::vec3(0));
+    if (r.blowsNear) {
+        EXPECT_GT(nearRock.root->getComponent<sb::Rigidbody>()->velocity().z, 0.1f);
+    } else if (nearRock.root) {
+        EXPECT_EQ(nearRock.root->getComponent<sb::Rigidbody>()->velocity(), glm::vec3(0));
+    }
+    if (farRock.root) { EXPECT_EQ(farRock.root->getComponent<sb::Rigidbody>()->velocity(), glm::vec3(0)); }
 
     EXPECT_EQ(manager->p_coins, coinsBefore + (r.doubles ? 2 : 1));
     seconds(1.2);  // the scale tween ends after 1 s

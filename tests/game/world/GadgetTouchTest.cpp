@@ -134,7 +134,7 @@ TEST_F(GadgetTest, TheTouchMagnetPullsOnlySnacksTaggedCoinThatItsRayHitsWithinAH
         world.input().pointerUp(0, screenOf(c.at));
         frames(1);
         EXPECT_EQ(coin->magnetMode, c.pulled);
-        if (c.pulled) EXPECT_EQ(coin->targetMove.get(), &move->gameObject());
+        if (c.pulled) { EXPECT_EQ(coin->targetMove.get(), &move->gameObject()); }
         EXPECT_EQ(log.contains(c.name), glm::distance(c.at, camera->transform().position()) <= 100)
             << "every object hit within reach is named in the log";
         world.destroy(&coin->gameObject());

@@ -69,7 +69,7 @@ TEST_F(CardFrames, EachCardLiesOnTheDeskMovingThenTheDeskIsSeenAlone) {
             const cv::Mat f = frame(i);
             ASSERT_EQ(f.size(), cv::Size(kFrameWidth, kFrameHeight));
             EXPECT_LT(distance(f, onFace, colour), 40) << "picture " << i;
-            if (!previous.empty()) EXPECT_GT(cv::norm(f, previous, cv::NORM_L1), 0) << "picture " << i << " did not move";
+            if (!previous.empty()) { EXPECT_GT(cv::norm(f, previous, cv::NORM_L1), 0) << "picture " << i << " did not move"; }
             previous = f;
         }
         for (int i = first + kFramesPerCard; i < first + perCard; ++i)
