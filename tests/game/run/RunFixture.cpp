@@ -20,6 +20,7 @@
 #include "game/data/JsonFields.h"
 #include "game/data/SettingsKeys.h"
 #include "game/world/ForTagoOnly.h"
+#include "tests/support/ContentSteps.h"
 #include "tests/support/TestHttpServer.h"
 
 namespace runtest {
@@ -91,12 +92,7 @@ void RunFixture::TearDownTestSuite() {
 namespace {
 template <class T>
 sb::Result<T> await(sb::World& world, sb::Async<T> a) {
-    for (int i = 0; i < 3000 && !a.done(); ++i) {
-        world.frame(kFrame);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    if (!a.done()) return sb::Error{"did not complete"};
-    return a.result();
+    return sb::test::await(world, std::move(a), kFrame);
 }
 
 sb::UiLabel* label(sb::World& w, sb::GameObject* parent, const char* name) {
@@ -220,15 +216,9 @@ void RunFixture::SetUp() {
     for (size_t i = 0; i < hub->playerData.UserCharacter->size(); ++i)
         (*hub->playerData.UserCharacter)[i].HealthPoint = 100.0f + 10.0f * static_cast<float>(i);
 
-    ASSERT_TRUE(await(*world, content.waitForCacheReady()));
-    ASSERT_TRUE(await(*world, content.initialize()));
-    auto ids = await(*world, content.checkForCatalogueUpdates());
-    ASSERT_TRUE(ids) << ids.error().message;
-    ASSERT_TRUE(await(*world, content.updateCatalogues(*ids)));
-    ASSERT_TRUE(await(*world, content.downloadDependencies("prefab").completion()));
-    auto locations = await(*world, content.loadLocations("prefab"));
-    ASSERT_TRUE(locations);
-    for (const auto& l : *locations) hub->spawnAble.emplace(l.key, l);
+    std::vector<sb::ContentLocation> locations;
+    ASSERT_NO_FATAL_FAILURE(sb::test::downloadContent(*world, content, locations, kFrame));
+    for (const auto& l : locations) hub->spawnAble.emplace(l.key, l);
     log.clear();
 }
 

@@ -27,6 +27,7 @@
 #include "platform/permission/DesktopPermission.h"
 #include "tests/game/net/NetTestSupport.h"
 #include "tests/game/scan/ScriptedDevices.h"
+#include "tests/support/ContentSteps.h"
 #include "tests/support/TestHttpServer.h"
 
 namespace {
@@ -48,15 +49,7 @@ void writeFile(const fs::path& p, const std::string& text) {
     std::ofstream(p) << text;
 }
 
-template <class T>
-sb::Result<T> await(sb::World& world, sb::Async<T> a) {
-    for (int i = 0; i < 3000 && !a.done(); ++i) {
-        world.frame(1.0 / 60);
-        usleep(1000);
-    }
-    if (!a.done()) return sb::Error{"did not complete"};
-    return a.result();
-}
+using sb::test::await;
 
 struct Devices {
     bool tracker = true;
@@ -101,15 +94,9 @@ protected:
         hub->apiSettings = settings;
         hub->userLoginParameter.id = 42;
         hub->userLoginParameter.user_key = "userkey";
-        ASSERT_TRUE(await(*world, content.waitForCacheReady()));
-        ASSERT_TRUE(await(*world, content.initialize()));
-        auto ids = await(*world, content.checkForCatalogueUpdates());
-        ASSERT_TRUE(ids) << ids.error().message;
-        ASSERT_TRUE(await(*world, content.updateCatalogues(*ids)));
-        ASSERT_TRUE(await(*world, content.downloadDependencies("prefab").completion()));
-        auto locations = await(*world, content.loadLocations("prefab"));
-        ASSERT_TRUE(locations);
-        for (const auto& l : *locations) hub->spawnAble.emplace(l.key, l);
+        std::vector<sb::ContentLocation> locations;
+        ASSERT_NO_FATAL_FAILURE(sb::test::downloadContent(*world, content, locations));
+        for (const auto& l : locations) hub->spawnAble.emplace(l.key, l);
         hub->missionDetail = game::DailyTask::MissionDetail{};
 
         server.reply(20001, 200, q("{'code':200}"));
